@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+namespace job {
+
+// True when `name` names one folder inside its parent and nothing else: not
+// empty, not "." or "..", and without "/" or "\". Names from the package
+// description must pass this before the job writes or removes anything under
+// them, since the host takes either character as a separator.
+bool IsSingleFolderName(std::string_view name);
+
+}  // namespace job
