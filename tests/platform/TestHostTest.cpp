@@ -14,7 +14,8 @@ TEST(TestHostTest, RecordsCallsAndFailsChosenOnes) {
   TempFolder root;
   platform::LinuxHost real(root.str(), 0);
   platform::TestHost host(real);
-  host.FailOperation("MakeFolder", "B", 1, 1);  // lets one B pass, fails the next
+  // "/B": the temporary folder's own name may hold a B.
+  host.FailOperation("MakeFolder", "/B", 1, 1);  // lets one B pass, fails the next
   EXPECT_TRUE(host.MakeFolder(root.str() + "/A"));
   EXPECT_TRUE(host.MakeFolder(root.str() + "/B1"));
   EXPECT_FALSE(host.MakeFolder(root.str() + "/B2"));
