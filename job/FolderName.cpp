@@ -7,16 +7,20 @@ bool IsSingleFolderName(std::string_view name) {
   return name.find_first_of("/\\") == std::string_view::npos;
 }
 
-bool StaysBelowCurrentFolder(std::string_view path) {
-  if (!path.empty() && (path.front() == '/' || path.front() == '\\')) return false;
+bool HasParentComponent(std::string_view path) {
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find_first_of("/\\", start);
     if (end == std::string_view::npos) end = path.size();
-    if (path.substr(start, end - start) == "..") return false;
+    if (path.substr(start, end - start) == "..") return true;
     start = end + 1;
   }
-  return true;
+  return false;
+}
+
+bool StaysBelowCurrentFolder(std::string_view path) {
+  if (!path.empty() && (path.front() == '/' || path.front() == '\\')) return false;
+  return !HasParentComponent(path);
 }
 
 }  // namespace job

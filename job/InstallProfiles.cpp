@@ -16,6 +16,9 @@
 int MonitorFileJob::InstallProfiles() {
   DOMExplorer xml(host_);
   if (!xml.Load(m_packageInfoPath)) return 0;
+  // Whatever an interrupted earlier run left in the store goes first, also
+  // when this run installs nothing.
+  if (!m_installLocation.empty()) job::ClearLeftovers(host_, job::MakerFolder(m_installLocation));
   if (!xml.FindChild("model")) return 1;
 
   const std::set<std::string> selected(m_selectedModels.begin(), m_selectedModels.end());
@@ -40,8 +43,9 @@ bool MonitorFileJob::InstallModel(const std::string& name, const std::string& pr
   // Without a known location the store would resolve against the current
   // directory.
   if (m_installLocation.empty()) return false;
-  // The name becomes one folder in the store, never a path beyond it.
-  if (!job::IsSingleFolderName(name)) return false;
+  // The name becomes one folder in the store, never a path beyond it, and
+  // never one that the next run would take for a leftover.
+  if (!job::IsSingleFolderName(name) || job::IsTransientName(name)) return false;
   // The source must lie in one of this job's own staging folders.
   if (!job::IsSingleFolderName(profile) ||
       std::find(m_stagedProfiles.begin(), m_stagedProfiles.end(), profile) ==

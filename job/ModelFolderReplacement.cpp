@@ -1,5 +1,9 @@
 #include "job/ModelFolderReplacement.h"
 
+#include <vector>
+
+#include "job/FolderName.h"
+
 namespace job {
 namespace {
 
@@ -9,6 +13,30 @@ constexpr const char* kOldFolderSuffix = ".lmfs-old";
 // Removes `path` when something stands there. False when it stays.
 bool ClearAway(platform::Host& host, const std::string& path) {
   return !host.Exists(path) || host.RemoveTree(path);
+}
+
+// Settles the leftovers of one model: its old folder goes back where the
+// model's own folder is missing, and whatever transient folder remains is
+// removed. False when a leftover stays.
+bool SettleLeftovers(platform::Host& host, const std::string& makerFolder, const std::string& model) {
+  const std::string modelFolder = makerFolder + model;
+  const std::string oldFolder = makerFolder + OldFolderName(model);
+  // A run cut short between the two renames of a swap left the model's last
+  // complete folder under the old name: it goes back before anything else.
+  if (!host.Exists(modelFolder) && host.IsFolder(oldFolder) && !host.Rename(oldFolder, modelFolder)) {
+    return false;
+  }
+  return ClearAway(host, makerFolder + NewCopyName(model)) && ClearAway(host, oldFolder);
+}
+
+// The model whose transient folder `name` is, or "" when it is none.
+std::string TransientOwner(const std::string& name) {
+  for (const std::string suffix : {kNewCopySuffix, kOldFolderSuffix}) {
+    if (name.size() > suffix.size() + 1 && name.front() == '.' && name.ends_with(suffix)) {
+      return name.substr(1, name.size() - suffix.size() - 1);
+    }
+  }
+  return "";
 }
 
 // Puts the new copy at the model's path, where the old folder stands. On
@@ -40,6 +68,17 @@ std::string NewCopyName(const std::string& model) { return "." + model + kNewCop
 
 std::string OldFolderName(const std::string& model) { return "." + model + kOldFolderSuffix; }
 
+bool IsTransientName(const std::string& name) { return !TransientOwner(name).empty(); }
+
+void ClearLeftovers(platform::Host& host, const std::string& makerFolder) {
+  std::vector<std::string> names;
+  if (!host.ListFolder(makerFolder, names)) return;
+  for (const std::string& name : names) {
+    const std::string model = TransientOwner(name);
+    if (!model.empty() && IsSingleFolderName(model)) SettleLeftovers(host, makerFolder, model);
+  }
+}
+
 bool ReplaceModelFolder(platform::Host& host, const std::string& makerFolder,
                         const std::string& model, const std::string& source) {
   const std::string modelFolder = makerFolder + model;
@@ -47,13 +86,7 @@ bool ReplaceModelFolder(platform::Host& host, const std::string& makerFolder,
   const std::string oldFolder = makerFolder + OldFolderName(model);
 
   if (!host.MakeFolders(makerFolder)) return false;
-  // A run cut short between the two renames of a swap left the model's last
-  // complete folder under the old name: it goes back before anything else.
-  if (!host.Exists(modelFolder) && host.IsFolder(oldFolder) &&
-      !host.Rename(oldFolder, modelFolder)) {
-    return false;
-  }
-  if (!ClearAway(host, newCopy) || !ClearAway(host, oldFolder)) return false;
+  if (!SettleLeftovers(host, makerFolder, model)) return false;
   const bool replacing = host.Exists(modelFolder);
   if (replacing && !host.IsFolder(modelFolder)) return false;
 

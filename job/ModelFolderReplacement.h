@@ -18,6 +18,17 @@ namespace job {
 // installed.
 std::string NewCopyName(const std::string& model);
 std::string OldFolderName(const std::string& model);
+// True when `name` has the form of a transient name. Such a name is never a
+// model's own: the job refuses to install a model under it.
+bool IsTransientName(const std::string& name);
+
+// Clears what interrupted earlier replacements left in `makerFolder`, for
+// every model, so that leftovers go with the next run even when it installs
+// nothing: each new copy is removed, and each old folder too, unless its
+// model's own folder is missing; the old folder is then the model's last
+// complete folder and is put back. Nothing else is touched. A leftover that
+// cannot be cleared stays; it never counts as installed.
+void ClearLeftovers(platform::Host& host, const std::string& makerFolder);
 
 // Makes `source` (a folder) the folder `model` inside `makerFolder` (a path
 // ending with a separator), creating the maker folder and its parents when

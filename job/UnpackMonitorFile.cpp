@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
+
+#include "job/FolderName.h"
 
 namespace {
 
@@ -15,23 +16,11 @@ std::uint16_t LittleEndian16(const unsigned char* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-// True when the path has a ".." part under either separator, so that the
-// output path formed from it could leave the destination folder.
-bool HasParentComponent(std::string_view path) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = path.size();
-    if (path.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 }  // namespace
 
 int UnpackMonitorFile(platform::Host& host, std::string source, std::string destination) {
-  if (HasParentComponent(source)) return 0;
+  // The copy of the archive must land inside the destination folder.
+  if (job::HasParentComponent(source)) return 0;
 
   const std::unique_ptr<platform::InputFile> input = host.OpenForReading(source);
   if (input == nullptr) return 0;

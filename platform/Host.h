@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -95,6 +96,9 @@ class Host {
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
   // Swaps two existing names atomically, where the file system can.
   virtual ExchangeResult Exchange(const std::string& first, const std::string& second) = 0;
+  // The names in a folder, "." and ".." left out, in no particular order.
+  // False when the folder cannot be read.
+  virtual bool ListFolder(const std::string& path, std::vector<std::string>& names) = 0;
   // Flushes a folder's entries to disk.
   virtual bool SyncFolder(const std::string& path) = 0;
   // The absolute current directory without a trailing separator.

@@ -35,7 +35,7 @@ class Descriptor {
 
 // The names in an open folder, "." and ".." left out. Takes its own
 // duplicate of the descriptor, since the listing closes what it reads from.
-bool ListFolder(int folderFd, std::vector<std::string>& names) {
+bool ReadFolderNames(int folderFd, std::vector<std::string>& names) {
   const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
   if (listFd < 0) return false;
   DIR* dir = ::fdopendir(listFd);
@@ -61,7 +61,7 @@ int OpenFolderAt(int parentFd, const char* name) {
 // Removes the contents of an open folder.
 bool RemoveContents(int folderFd) {
   std::vector<std::string> names;
-  if (!ListFolder(folderFd, names)) return false;
+  if (!ReadFolderNames(folderFd, names)) return false;
   for (const std::string& name : names) {
     struct stat info;
     if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
@@ -101,7 +101,7 @@ bool CopyFileContents(int sourceFd, int targetFd) {
 // folder after its contents) for the flush that follows the whole copy.
 bool CopyContents(int sourceFd, int targetFd, const std::string& relative, std::vector<std::string>& written) {
   std::vector<std::string> names;
-  if (!ListFolder(sourceFd, names)) return false;
+  if (!ReadFolderNames(sourceFd, names)) return false;
   for (const std::string& name : names) {
     struct stat info;
     if (::fstatat(sourceFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
@@ -205,6 +205,11 @@ ExchangeResult LinuxHost::Exchange(const std::string& first, const std::string& 
   }
   if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return ExchangeResult::kUnsupported;
   return ExchangeResult::kFailed;
+}
+
+bool LinuxHost::ListFolder(const std::string& path, std::vector<std::string>& names) {
+  Descriptor folder(::open(NativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return folder.valid() && ReadFolderNames(folder.get(), names);
 }
 
 bool LinuxHost::SyncFolder(const std::string& path) {

@@ -31,6 +31,7 @@ class LinuxHost : public Host {
   bool CopyTree(const std::string& source, const std::string& destination) override;
   bool Rename(const std::string& from, const std::string& to) override;
   ExchangeResult Exchange(const std::string& first, const std::string& second) override;
+  bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
   bool SyncFolder(const std::string& path) override;
   bool CurrentDirectory(std::string& path) override;
 

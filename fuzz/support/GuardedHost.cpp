@@ -136,6 +136,9 @@ platform::ExchangeResult GuardedHost::Exchange(const std::string& first, const s
   return result;
 }
 
+bool GuardedHost::ListFolder(const std::string& path, std::vector<std::string>& names) {
+  return real_.ListFolder(path, names);
+}
 bool GuardedHost::SyncFolder(const std::string& path) { return real_.SyncFolder(path); }
 bool GuardedHost::CurrentDirectory(std::string& path) { return real_.CurrentDirectory(path); }
 void GuardedHost::WritePause() { real_.WritePause(); }

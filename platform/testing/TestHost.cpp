@@ -168,6 +168,10 @@ ExchangeResult TestHost::Exchange(const std::string& first, const std::string& s
   return real_.Exchange(first, second);
 }
 
+bool TestHost::ListFolder(const std::string& path, std::vector<std::string>& names) {
+  return !Record("ListFolder", path) && real_.ListFolder(path, names);
+}
+
 bool TestHost::SyncFolder(const std::string& path) {
   return !Record("SyncFolder", path) && real_.SyncFolder(path);
 }

@@ -154,7 +154,8 @@ TEST_F(JobInstallProfiles, OutcomesThatInstallNothing) {
 TEST_F(JobInstallProfiles, AnUnsafeModelNameIsRefusedBeforeTheStoreIsTouched) {
   fixture.InstallModel("Keep", 1, {{"CAP.xml", "keep"}});
   const Tree before = ReadTree(fixture.installFolder());
-  for (const std::string name : {"", ".", "..", "a/b", "a\\b", "..\\..\\x"}) {
+  // A transient name would be taken for a leftover by the next run.
+  for (const std::string name : {"", ".", "..", "a/b", "a\\b", "..\\..\\x", ".Keep.lmfs-old", ".A.lmfs-new"}) {
     fixture.host.ClearCalls();
     fixture.WriteDescription("<model name=\"" + name + "\" profile=\"P\"/><model name=\"A\" profile=\"P\"/>");
     // A staged folder that the name would reach, where one can exist.
@@ -224,6 +225,7 @@ TEST_F(JobInstallProfiles, WithoutAnInstallLocationNothingIsWritten) {
   EXPECT_EQ(job.InstallProfiles(), 0);
   EXPECT_EQ(job.m_incompatibleMonitors, Names{"D"});
   EXPECT_EQ(StoreWrites(), 0u);
+  EXPECT_EQ(fixture.host.CountCalls("ListFolder"), 0u);  // no store to tidy either
   EXPECT_FALSE(fs::exists(fixture.packageFolder() / "Profile"));
 
   // With nothing to install, the step still succeeds.
@@ -248,11 +250,31 @@ TEST_F(JobInstallProfiles, FoldersLeftByAnEarlierRunAreClearedAway) {
   fixture.InstallModel("A", 1);
   fixture.InstallModel(".A.lmfs-new", 1, {{"half.bin", "hal"}});
   fixture.InstallModel(".A.lmfs-old", 1);
-  fixture.InstallModel(".B.lmfs-old", 1);  // a model this run does not install
+  // A model this run does not install, whose own folder is missing: its old
+  // folder is its last complete one and goes back.
+  fixture.InstallModel(".B.lmfs-old", 1);
   job.m_selectedModels = {"A"};
   EXPECT_EQ(job.InstallProfiles(), 1);
   EXPECT_EQ(ReadTree(fixture.StoredModel("A")), kNewA);
-  EXPECT_EQ(FolderNames(fixture.StoreFolder()), (Names{".B.lmfs-old", "A"}));
+  EXPECT_EQ(FolderNames(fixture.StoreFolder()), (Names{"A", "B"}));
+}
+
+TEST_F(JobInstallProfiles, LeftoversGoWithTheNextRunEvenWhenItInstallsNothing) {
+  fixture.WriteDescription(R"(<model name="A" profile="P"/>)");
+  fixture.InstallModel("B", 1);
+  fixture.InstallModel(".B.lmfs-old", 1);                        // B swapped in, old not yet removed
+  fixture.InstallModel(".C.lmfs-old", 1, {{"CAP.xml", "old C"}});  // cut short between two renames
+  fixture.InstallModel(".C.lmfs-new", 2);
+  fixture.InstallModel(".E.lmfs-new", 2, {{"half.bin", "hal"}});   // a copy broken off
+  fixture.InstallModel(".hidden", 1);                            // no leftover of the tool
+  fixture.InstallModel("F.lmfs-old", 1);
+  const Tree oldC = ReadTree(fixture.StoredModel(".C.lmfs-old"));
+  const Tree b = ReadTree(fixture.StoredModel("B"));
+  // Nothing selected: the run installs nothing, yet the store is tidied.
+  EXPECT_EQ(job.InstallProfiles(), 1);
+  EXPECT_EQ(FolderNames(fixture.StoreFolder()), (Names{".hidden", "B", "C", "F.lmfs-old"}));
+  EXPECT_EQ(ReadTree(fixture.StoredModel("C")), oldC);
+  EXPECT_EQ(ReadTree(fixture.StoredModel("B")), b);
 }
 
 TEST_F(JobInstallProfiles, AnOldFolderLeftInPlaceOfTheModelIsPutBack) {
