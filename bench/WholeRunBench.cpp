@@ -3,7 +3,9 @@
 //
 //   bench-whole-run floor  <program> <work folder> <models> <rounds>
 //     The shipping build (10 ms pause after every write) against the floor
-//     that the pauses alone set: extraction write calls times 10 ms.
+//     that the pauses alone set: extraction write calls times 10 ms; and
+//     as many bare pauses of the shipping host, to tell the machine's share
+//     of the excess from the tool's.
 //   bench-whole-run growth <program> <work folder> <rounds> <models>...
 //     A build with the pause off, for each package size: the median time
 //     and the peak resident set of the run.
@@ -19,6 +21,7 @@
 
 #include "bench/BenchPackage.h"
 #include "bench/BenchSupport.h"
+#include "platform/LinuxHost.h"
 
 namespace {
 
@@ -43,10 +46,31 @@ Measured Measure(const std::string& program, const bench::BenchPackage& package,
   return measured;
 }
 
+// The pauses alone, as the shipping host makes them: `count` pauses of 10 ms
+// in a row with nothing else between them. On a virtual machine a sleeping
+// processor can wake late by far more than the pause's own precision, so this
+// shows what the machine allows before the tool does anything.
+double BarePauses(std::size_t count) {
+  platform::LinuxHost shipping("/nonexistent", 10);
+  const double start = bench::Now();
+  for (std::size_t i = 0; i < count; ++i) shipping.WritePause();
+  return bench::Now() - start;
+}
+
 int Floor(const std::string& program, const fs::path& work, std::size_t models, int rounds) {
   const bench::BenchPackage package = bench::MakeBenchPackage(work, models);
-  const Measured measured = Measure(program, package, rounds);
+  // A whole run and the bare pauses take turns, so that the machine's mood
+  // falls on both alike.
+  Measured measured;
+  std::vector<double> bare;
+  for (int round = 0; round < rounds; ++round) {
+    const Measured one = Measure(program, package, 1);
+    measured.seconds.push_back(one.seconds.front());
+    measured.allGood = measured.allGood && one.allGood;
+    bare.push_back(BarePauses(package.extractionWrites));
+  }
   const double median = bench::Median(measured.seconds);
+  const double bareMedian = bench::Median(bare);
   const double floor = static_cast<double>(package.extractionWrites) * 0.010;
   const double over = (median / floor - 1) * 100;
   std::printf("%zu models: %zu write calls, floor %.3f s | whole run median %.3f s (min %.3f, max %.3f) | "
@@ -55,6 +79,11 @@ int Floor(const std::string& program, const fs::path& work, std::size_t models, 
               *std::min_element(measured.seconds.begin(), measured.seconds.end()),
               *std::max_element(measured.seconds.begin(), measured.seconds.end()), over,
               over <= 5.0 ? "met" : "MISSED", measured.allGood ? "" : "  (A RUN FAILED)");
+  std::printf("%zu bare pauses of the shipping host, nothing else: median %.3f s (min %.3f, max %.3f), "
+              "%.1f%% over the floor | the tool's own share: %.3f s, %.1f%% of the floor\n",
+              package.extractionWrites, bareMedian, *std::min_element(bare.begin(), bare.end()),
+              *std::max_element(bare.begin(), bare.end()), (bareMedian / floor - 1) * 100, median - bareMedian,
+              (median - bareMedian) / floor * 100);
   return measured.allGood ? 0 : 1;
 }
 

@@ -3,11 +3,12 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <ctime>
 
 #include "platform/MessageBox.h"
 #include "platform/ProductRecords.h"
@@ -18,6 +19,15 @@
 #endif
 
 namespace platform {
+namespace {
+
+std::int64_t MonotonicNanoseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
 
 LinuxHost::LinuxHost() : LinuxHost(RecordsFolderFromEnvironment(), LMFS_WRITE_PAUSE_MS) {}
 
@@ -53,12 +63,20 @@ bool LinuxHost::CurrentDirectory(std::string& path) {
 }
 
 void LinuxHost::WritePause() {
-  if (writePauseMilliseconds_ > 0) {
-    // The default timer slack of 50 us lets every pause run that much long;
-    // over the hundreds of pauses of one run that adds up to about a percent
-    // of the run. The tightest slack keeps each pause close to its length.
-    ::prctl(PR_SET_TIMERSLACK, 1UL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(writePauseMilliseconds_));
+  if (writePauseMilliseconds_ == 0) return;
+  // A sleeping thread wakes 50 to 150 us after its time, more with the
+  // default timer slack of 50 us; over the hundreds of pauses of one run that
+  // adds up to a percent or two of the run. So the pause sleeps, with the
+  // tightest slack, until shortly before its end and waits out the rest on
+  // the clock: it lasts its length and hardly more.
+  constexpr std::int64_t kWaitedOutNanoseconds = 200'000;
+  const std::int64_t end = MonotonicNanoseconds() + std::int64_t{writePauseMilliseconds_} * 1'000'000;
+  ::prctl(PR_SET_TIMERSLACK, 1UL);
+  const std::int64_t wake = end - kWaitedOutNanoseconds;
+  const timespec wakeAt{static_cast<time_t>(wake / 1'000'000'000), static_cast<long>(wake % 1'000'000'000)};
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wakeAt, nullptr) == EINTR) {
+  }
+  while (MonotonicNanoseconds() < end) {
   }
 }
 
