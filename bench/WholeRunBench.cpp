@@ -33,17 +33,14 @@ struct Measured {
   bool allGood = true;
 };
 
-Measured Measure(const std::string& program, const bench::BenchPackage& package, int rounds) {
-  Measured measured;
+// One whole run from the reset store, added to `measured`.
+void MeasureOneRun(const std::string& program, const bench::BenchPackage& package, Measured& measured) {
   const std::vector<std::string> environment = {"LUMORA_PRODUCT_RECORDS=" + package.records.string()};
-  for (int round = 0; round < rounds; ++round) {
-    bench::ResetStore(package);
-    const bench::ChildRun run = bench::RunChild({program, "/q"}, package.package, environment);
-    measured.seconds.push_back(run.seconds);
-    measured.peakRssKiB = std::max(measured.peakRssKiB, run.peakRssKiB);
-    if (run.exitStatus != 0 || !bench::AllModelsUpdated(package)) measured.allGood = false;
-  }
-  return measured;
+  bench::ResetStore(package);
+  const bench::ChildRun run = bench::RunChild({program, "/q"}, package.package, environment);
+  measured.seconds.push_back(run.seconds);
+  measured.peakRssKiB = std::max(measured.peakRssKiB, run.peakRssKiB);
+  if (run.exitStatus != 0 || !bench::AllModelsUpdated(package)) measured.allGood = false;
 }
 
 // The pauses alone, as the shipping host makes them: `count` pauses of 10 ms
@@ -64,9 +61,7 @@ int Floor(const std::string& program, const fs::path& work, std::size_t models, 
   Measured measured;
   std::vector<double> bare;
   for (int round = 0; round < rounds; ++round) {
-    const Measured one = Measure(program, package, 1);
-    measured.seconds.push_back(one.seconds.front());
-    measured.allGood = measured.allGood && one.allGood;
+    MeasureOneRun(program, package, measured);
     bare.push_back(BarePauses(package.extractionWrites));
   }
   const double median = bench::Median(measured.seconds);
@@ -97,10 +92,7 @@ int Growth(const std::string& program, const fs::path& work, int rounds, const s
   std::vector<Measured> measured(sizes.size());
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-      const Measured one = Measure(program, packages[i], 1);
-      measured[i].seconds.push_back(one.seconds.front());
-      measured[i].peakRssKiB = std::max(measured[i].peakRssKiB, one.peakRssKiB);
-      measured[i].allGood = measured[i].allGood && one.allGood;
+      MeasureOneRun(program, packages[i], measured[i]);
     }
   }
   int status = 0;

@@ -1,5 +1,6 @@
 #include "job/ModelFolderReplacement.h"
 
+#include <string_view>
 #include <vector>
 
 #include "job/FolderName.h"
@@ -7,8 +8,8 @@
 namespace job {
 namespace {
 
-constexpr const char* kNewCopySuffix = ".lmfs-new";
-constexpr const char* kOldFolderSuffix = ".lmfs-old";
+constexpr std::string_view kNewCopySuffix = ".lmfs-new";
+constexpr std::string_view kOldFolderSuffix = ".lmfs-old";
 
 // Removes `path` when something stands there. False when it stays.
 bool ClearAway(platform::Host& host, const std::string& path) {
@@ -31,7 +32,7 @@ bool SettleLeftovers(platform::Host& host, const std::string& makerFolder, const
 
 // The model whose transient folder `name` is, or "" when it is none.
 std::string TransientOwner(const std::string& name) {
-  for (const std::string suffix : {kNewCopySuffix, kOldFolderSuffix}) {
+  for (const std::string_view suffix : {kNewCopySuffix, kOldFolderSuffix}) {
     if (name.size() > suffix.size() + 1 && name.front() == '.' && name.ends_with(suffix)) {
       return name.substr(1, name.size() - suffix.size() - 1);
     }
@@ -64,9 +65,9 @@ bool SwapIn(platform::Host& host, const std::string& newCopy, const std::string&
 
 }  // namespace
 
-std::string NewCopyName(const std::string& model) { return "." + model + kNewCopySuffix; }
+std::string NewCopyName(const std::string& model) { return "." + model + std::string(kNewCopySuffix); }
 
-std::string OldFolderName(const std::string& model) { return "." + model + kOldFolderSuffix; }
+std::string OldFolderName(const std::string& model) { return "." + model + std::string(kOldFolderSuffix); }
 
 bool IsTransientName(const std::string& name) { return !TransientOwner(name).empty(); }
 
