@@ -70,17 +70,29 @@ EntryCopy CopyEntryToFile(platform::Host& host, OpenZipEntry& entry, const std::
 int ExtractZip(platform::Host& host, std::string archivePath, std::string destination, bool filter) {
   int result = 0;
 
-  ZipArchive archive(archivePath);
+  ZipArchive archive(host, archivePath);
   if (!archive.IsOpen()) return -1;
-  if (unzGoToFirstFile(archive.handle()) != UNZ_OK) return 0;
+  if (unzGoToFirstFile(archive.handle()) != UNZ_OK) {
+    // Only an archive without entries is an empty one; one whose entries
+    // cannot be reached is damaged.
+    unz_global_info64 global{};
+    const bool empty = unzGetGlobalInfo64(archive.handle(), &global) == UNZ_OK && global.number_entry == 0;
+    return empty ? 0 : -1;
+  }
   // An archive that would unpack beyond the bounds gets nothing written.
   if (!archive_detail::WithinUnpackLimits(archive.handle())) return -1;
-  unzGoToFirstFile(archive.handle());
+  if (unzGoToFirstFile(archive.handle()) != UNZ_OK) return -1;
 
   for (;;) {
     unz_file_info info{};
     char nameBuffer[kNameBufferSize] = {};
-    unzGetCurrentFileInfo(archive.handle(), &info, nameBuffer, kNameBufferSize, nullptr, 0, nullptr, 0);
+    // An entry whose directory record cannot be read has no name to place
+    // it by; going on would leave it out unnoticed.
+    if (unzGetCurrentFileInfo(archive.handle(), &info, nameBuffer, kNameBufferSize, nullptr, 0, nullptr, 0) !=
+        UNZ_OK) {
+      result = -1;
+      break;
+    }
     // A name that fills the buffer has no NUL; never read past the buffer.
     const std::string name(nameBuffer, strnlen(nameBuffer, kNameBufferSize));
     const std::string outputPath = destination + "/" + name;

@@ -1,18 +1,32 @@
 #pragma once
 
 // Owners of minizip's unzip objects: the open archive and its open entry.
+// The archive is read through the host like every other file, so that it is
+// opened under the same rules (below the package folder: through no link).
 
 #include <unzip.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/Host.h"
 
 namespace archive_detail {
 
-// An archive opened by path with minizip's default file functions; closed
-// (with an entry still open in it) on destruction.
+// The file behind an open archive, as minizip's file functions see it.
+struct ArchiveStream {
+  std::unique_ptr<platform::InputFile> file;
+  std::uint64_t position = 0;  // in the file
+  std::uint64_t size = 0;
+  bool failed = false;
+};
+
+// An archive read through the host; closed (with an entry still open in it)
+// on destruction.
 class ZipArchive {
  public:
-  explicit ZipArchive(const std::string& path);
+  ZipArchive(platform::Host& host, const std::string& path);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
@@ -21,7 +35,8 @@ class ZipArchive {
   unzFile handle() const { return handle_; }
 
  private:
-  unzFile handle_;
+  ArchiveStream stream_;
+  unzFile handle_ = nullptr;
 };
 
 // The archive's current entry, opened for reading without a password.

@@ -9,6 +9,7 @@
 // the implementation maps them to the system's form right before each call.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ class InputFile {
   // Reads up to `size` bytes. Returns the count read, 0 at the end of the
   // file, or -1 on a read error.
   virtual std::ptrdiff_t Read(void* buffer, std::size_t size) = 0;
+  // Moves the reading position to `offset` bytes from the start.
+  virtual bool Seek(std::uint64_t offset) = 0;
+  // The file's length in bytes.
+  virtual bool Size(std::uint64_t& size) = 0;
 };
 
 // A file open for writing. Closing happens on destruction as well; Close()
@@ -67,9 +72,13 @@ class Host {
                                        std::string* value, std::size_t capacity) = 0;
 
   // --- Files ----------------------------------------------------------------
-  // Opens an existing file for reading; null when it cannot be opened.
+  // Opens an existing regular file for reading; null when it cannot be
+  // opened. Below the package folder, a file with more than one name (a hard
+  // link) is refused as well.
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path) = 0;
-  // Creates a file for writing, replacing an existing one with an empty file.
+  // Creates a file for writing, replacing an existing one with an empty file
+  // (never writing through a link, and below the package folder only over a
+  // regular file with one name).
   // `buffered` selects a buffered stream (for many small writes) over direct
   // writes. Null when it cannot be created.
   virtual std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool buffered) = 0;

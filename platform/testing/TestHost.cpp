@@ -16,6 +16,8 @@ class RecordedInputFile : public InputFile {
     if (host_.Record("Read", path_)) return -1;
     return real_->Read(buffer, size);
   }
+  bool Seek(std::uint64_t offset) override { return !host_.Record("Seek", path_) && real_->Seek(offset); }
+  bool Size(std::uint64_t& size) override { return !host_.Record("Size", path_) && real_->Size(size); }
 
  private:
   TestHost& host_;

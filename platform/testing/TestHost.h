@@ -17,7 +17,7 @@ namespace platform {
 class TestHost : public Host {
  public:
   struct Call {
-    std::string operation;  // the Host method's name, or "Read", "Write", "Close"
+    std::string operation;  // the Host method's name, or a file's "Read", "Seek", "Size", "Write", "Close"
     std::string path;       // first path (or product code), "" when none
     std::string second;     // second path (or property), "" when none
   };
