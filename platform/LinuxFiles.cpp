@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "platform/LinuxHost.h"
-#include "platform/NativePath.h"
 
 namespace platform {
 namespace {
@@ -24,6 +23,16 @@ class StreamInputFile : public InputFile {
     const std::size_t count = std::fread(buffer, 1, size, file_);
     if (count == 0 && std::ferror(file_)) return -1;
     return static_cast<std::ptrdiff_t>(count);
+  }
+  bool Seek(std::uint64_t offset) override {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    return ::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
+  }
+  bool Size(std::uint64_t& size) override {
+    struct stat info;
+    if (::fstat(::fileno(file_), &info) != 0) return false;
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
   }
 
  private:
@@ -81,40 +90,53 @@ class DirectOutputFile : public OutputFile {
   int fd_;
 };
 
+// True when the open file is a regular file, and, below the package folder,
+// has no other name: a hard link there could stand for a file elsewhere.
+bool IsPlainFile(int fd, bool belowPackage) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (!belowPackage || info.st_nlink == 1);
+}
+
+// Clears O_NONBLOCK, which the opening used so that a named pipe could not
+// block it.
+bool MakeBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<InputFile> LinuxHost::OpenForReading(const std::string& path) {
+  const ResolvedPath resolved = Resolve(path);
+  if (!resolved.reachable) return nullptr;
   // Only a regular file is a file to read: a folder opens on Linux, and a
   // named pipe would block the opening (or a device the reading) for good.
-  // Opened without blocking, so that a pipe can be told apart first.
-  const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat info;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
+  Descriptor fd(::openat(resolved.folder, resolved.name.c_str(),
+                         O_RDONLY | O_NONBLOCK | O_CLOEXEC | (resolved.belowPackage ? O_NOFOLLOW : 0)));
+  if (!fd.valid() || !IsPlainFile(fd.get(), resolved.belowPackage) || !MakeBlocking(fd.get())) {
     return nullptr;
   }
-  std::FILE* file = ::fdopen(fd, "rb");
-  if (file == nullptr) {
-    ::close(fd);
-    return nullptr;
-  }
+  std::FILE* file = ::fdopen(fd.get(), "rb");
+  if (file == nullptr) return nullptr;
+  fd.release();
   return std::make_unique<StreamInputFile>(file);
 }
 
 std::unique_ptr<OutputFile> LinuxHost::CreateFile(const std::string& path, bool buffered) {
-  // Never write through a link that stands where the file should be.
-  const int fd = ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                        0666);
-  if (fd < 0) return nullptr;
-  if (!buffered) return std::make_unique<DirectOutputFile>(fd);
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    ::close(fd);
+  const ResolvedPath resolved = Resolve(path);
+  if (!resolved.reachable) return nullptr;
+  // Never write through a link that stands where the file should be, and
+  // empty an existing file only once it is known to be a plain one.
+  Descriptor fd(::openat(resolved.folder, resolved.name.c_str(),
+                         O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd.valid() || !IsPlainFile(fd.get(), resolved.belowPackage) || ::ftruncate(fd.get(), 0) != 0 ||
+      !MakeBlocking(fd.get())) {
     return nullptr;
   }
+  if (!buffered) return std::make_unique<DirectOutputFile>(fd.release());
+  std::FILE* file = ::fdopen(fd.get(), "wb");
+  if (file == nullptr) return nullptr;
+  fd.release();
   return std::make_unique<StreamOutputFile>(file);
 }
 

@@ -1,6 +1,7 @@
-// Folder services of the Linux host. Tree walks work on descriptors relative
-// to their parent and never follow links, so a link inside a tree can neither
-// redirect a removal nor smuggle outside files into a copy.
+// Folder services of the Linux host. Every call acts on a name inside a
+// folder descriptor (see PackageFolder), and tree walks work on descriptors
+// relative to their parent and never follow links, so a link inside a tree
+// can neither redirect a removal nor smuggle outside files into a copy.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,21 +18,6 @@
 
 namespace platform {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 // The names in an open folder, "." and ".." left out. Takes its own
 // duplicate of the descriptor, since the listing closes what it reads from.
@@ -142,65 +128,86 @@ bool FlushCopy(int topFd, const std::vector<std::string>& written) {
 }  // namespace
 
 bool LinuxHost::Exists(const std::string& path) {
+  const ResolvedPath resolved = Resolve(path);
   struct stat info;
-  return ::lstat(NativePath(path).c_str(), &info) == 0;
+  return resolved.reachable &&
+         ::fstatat(resolved.folder, resolved.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool LinuxHost::IsFolder(const std::string& path) {
+  const ResolvedPath resolved = Resolve(path);
   struct stat info;
-  return ::lstat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return resolved.reachable &&
+         ::fstatat(resolved.folder, resolved.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISDIR(info.st_mode);
 }
 
 bool LinuxHost::MakeFolder(const std::string& path) {
-  return ::mkdir(NativePath(path).c_str(), 0777) == 0;
+  const ResolvedPath resolved = Resolve(path);
+  return resolved.reachable && ::mkdirat(resolved.folder, resolved.name.c_str(), 0777) == 0;
 }
 
 bool LinuxHost::MakeFolders(const std::string& path) {
   const std::string native = NativePath(path);
+  // Each folder on the way, unless it is there already.
+  const auto makeOne = [this](const std::string& folder) {
+    const ResolvedPath resolved = Resolve(folder);
+    return resolved.reachable &&
+           (::mkdirat(resolved.folder, resolved.name.c_str(), 0777) == 0 || errno == EEXIST);
+  };
   for (std::size_t slash = native.find('/', 1); slash != std::string::npos;
        slash = native.find('/', slash + 1)) {
-    const std::string prefix = native.substr(0, slash);
-    if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (!makeOne(native.substr(0, slash))) return false;
   }
-  if (::mkdir(native.c_str(), 0777) != 0 && errno != EEXIST) return false;
-  return IsFolder(native);
+  return makeOne(native) && IsFolder(native);
 }
 
 bool LinuxHost::RemoveTree(const std::string& path) {
-  const std::string native = NativePath(path);
+  const ResolvedPath resolved = Resolve(path);
   struct stat info;
-  if (native.empty() || ::lstat(native.c_str(), &info) != 0) return false;
-  if (!S_ISDIR(info.st_mode)) return ::unlink(native.c_str()) == 0;
-  Descriptor folder(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // The package folder itself is never removed.
+  if (!resolved.reachable || resolved.name.empty() || resolved.name == "." ||
+      ::fstatat(resolved.folder, resolved.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) return ::unlinkat(resolved.folder, resolved.name.c_str(), 0) == 0;
+  Descriptor folder(OpenFolderAt(resolved.folder, resolved.name.c_str()));
   if (!folder.valid() || !RemoveContents(folder.get())) return false;
-  return ::rmdir(native.c_str()) == 0;
+  return ::unlinkat(resolved.folder, resolved.name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 bool LinuxHost::CopyTree(const std::string& source, const std::string& destination) {
-  const std::string target = NativePath(destination);
-  Descriptor from(::open(NativePath(source).c_str(),
-                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!from.valid() || ::mkdir(target.c_str(), 0777) != 0) return false;
-  Descriptor to(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const ResolvedPath from = Resolve(source);
+  const ResolvedPath to = Resolve(destination);
+  if (!from.reachable || !to.reachable) return false;
+  Descriptor sourceFolder(OpenFolderAt(from.folder, from.name.c_str()));
+  if (!sourceFolder.valid() || ::mkdirat(to.folder, to.name.c_str(), 0777) != 0) return false;
+  Descriptor targetFolder(OpenFolderAt(to.folder, to.name.c_str()));
   std::vector<std::string> written;
-  return to.valid() && CopyContents(from.get(), to.get(), "", written) && FlushCopy(to.get(), written);
+  return targetFolder.valid() && CopyContents(sourceFolder.get(), targetFolder.get(), "", written) &&
+         FlushCopy(targetFolder.get(), written);
 }
 
 bool LinuxHost::Rename(const std::string& from, const std::string& to) {
+  const ResolvedPath source = Resolve(from);
+  const ResolvedPath target = Resolve(to);
+  if (!source.reachable || !target.reachable) return false;
   // Never replace what stands at the target.
-  const std::string target = NativePath(to);
-  if (::renameat2(AT_FDCWD, NativePath(from).c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+  if (::renameat2(source.folder, source.name.c_str(), target.folder, target.name.c_str(), RENAME_NOREPLACE) ==
+      0) {
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
   struct stat info;
-  if (::lstat(target.c_str(), &info) == 0) return false;
-  return ::rename(NativePath(from).c_str(), target.c_str()) == 0;
+  if (::fstatat(target.folder, target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return false;
+  return ::renameat(source.folder, source.name.c_str(), target.folder, target.name.c_str()) == 0;
 }
 
 ExchangeResult LinuxHost::Exchange(const std::string& first, const std::string& second) {
-  if (::renameat2(AT_FDCWD, NativePath(first).c_str(), AT_FDCWD, NativePath(second).c_str(),
-                  RENAME_EXCHANGE) == 0) {
+  const ResolvedPath one = Resolve(first);
+  const ResolvedPath other = Resolve(second);
+  if (!one.reachable || !other.reachable) return ExchangeResult::kFailed;
+  if (::renameat2(one.folder, one.name.c_str(), other.folder, other.name.c_str(), RENAME_EXCHANGE) == 0) {
     return ExchangeResult::kExchanged;
   }
   if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return ExchangeResult::kUnsupported;
@@ -208,12 +215,17 @@ ExchangeResult LinuxHost::Exchange(const std::string& first, const std::string& 
 }
 
 bool LinuxHost::ListFolder(const std::string& path, std::vector<std::string>& names) {
-  Descriptor folder(::open(NativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const ResolvedPath resolved = Resolve(path);
+  if (!resolved.reachable) return false;
+  Descriptor folder(OpenFolderAt(resolved.folder, resolved.name.c_str()));
   return folder.valid() && ReadFolderNames(folder.get(), names);
 }
 
 bool LinuxHost::SyncFolder(const std::string& path) {
-  Descriptor folder(::open(NativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const ResolvedPath resolved = Resolve(path);
+  if (!resolved.reachable) return false;
+  Descriptor folder(::openat(resolved.folder, resolved.name.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC | (resolved.belowPackage ? O_NOFOLLOW : 0)));
   return folder.valid() && ::fsync(folder.get()) == 0;
 }
 

@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "platform/MessageBox.h"
+#include "platform/NativePath.h"
 #include "platform/ProductRecords.h"
 #include "platform/TextEncoding.h"
 
@@ -31,8 +31,10 @@ std::int64_t MonotonicNanoseconds() {
 
 LinuxHost::LinuxHost() : LinuxHost(RecordsFolderFromEnvironment(), LMFS_WRITE_PAUSE_MS) {}
 
-LinuxHost::LinuxHost(std::string recordsFolder, unsigned writePauseMilliseconds)
-    : recordsFolder_(std::move(recordsFolder)), writePauseMilliseconds_(writePauseMilliseconds) {}
+LinuxHost::LinuxHost(std::string recordsFolder, unsigned writePauseMilliseconds, PathWalk walk)
+    : recordsFolder_(std::move(recordsFolder)),
+      writePauseMilliseconds_(writePauseMilliseconds),
+      packageFolder_(walk) {}
 
 bool LinuxHost::InitializeFramework() { return OpenTextConverters(); }
 
@@ -55,12 +57,9 @@ QueryResult LinuxHost::QueryProductInfo(const std::string& productCode,
   return QueryProductRecord(recordsFolder_, productCode, property, value, capacity);
 }
 
-bool LinuxHost::CurrentDirectory(std::string& path) {
-  char buffer[PATH_MAX];
-  if (getcwd(buffer, sizeof buffer) == nullptr) return false;
-  path = buffer;
-  return true;
-}
+bool LinuxHost::CurrentDirectory(std::string& path) { return packageFolder_.Path(path); }
+
+ResolvedPath LinuxHost::Resolve(const std::string& path) { return packageFolder_.Resolve(NativePath(path)); }
 
 void LinuxHost::WritePause() {
   if (writePauseMilliseconds_ == 0) return;

@@ -3,15 +3,20 @@
 #include <string>
 
 #include "platform/Host.h"
+#include "platform/PackageFolder.h"
 
 namespace platform {
 
-// The host services of a Linux machine.
+// The host services of a Linux machine. Paths below the package folder (the
+// current directory) are resolved beneath it and through no link; see
+// PackageFolder.
 class LinuxHost : public Host {
  public:
   LinuxHost();
-  // A records folder and a write pause of the caller's choosing (tests).
-  LinuxHost(std::string recordsFolder, unsigned writePauseMilliseconds);
+  // A records folder and a write pause of the caller's choosing (tests), and
+  // how paths below the package folder are walked.
+  LinuxHost(std::string recordsFolder, unsigned writePauseMilliseconds,
+            PathWalk walk = PathWalk::kOpenat2);
 
   bool InitializeFramework() override;
   void WriteToStandardOutput(std::string_view text) override;
@@ -40,8 +45,12 @@ class LinuxHost : public Host {
                    MessageIcon icon) override;
 
  private:
+  // Where a call on `path` (as the logic forms it) acts.
+  ResolvedPath Resolve(const std::string& path);
+
   std::string recordsFolder_;
   unsigned writePauseMilliseconds_;
+  PackageFolder packageFolder_;
 };
 
 }  // namespace platform

@@ -1,0 +1,144 @@
+#include "platform/PackageFolder.h"
+
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace platform {
+namespace {
+
+// The path's components, "" and "." left out; false when one is "..".
+bool SplitComponents(std::string_view path, std::vector<std::string_view>& components) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view component = path.substr(start, end - start);
+    if (component == "..") return false;
+    if (!component.empty() && component != ".") components.push_back(component);
+    start = end + 1;
+  }
+  return true;
+}
+
+int OpenComponent(int parent, std::string_view component) {
+  const std::string name(component);
+  // With O_NOFOLLOW a link opens as itself, which O_DIRECTORY then refuses.
+  return ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+}  // namespace
+
+bool PackageFolder::Take() {
+  struct stat current;
+  if (::stat(".", &current) != 0) return folder_.valid();
+  if (folder_.valid() && current.st_dev == device_ && current.st_ino == inode_) return true;
+  Descriptor folder(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat taken;
+  if (!folder.valid() || ::fstat(folder.get(), &taken) != 0) return false;
+  char buffer[PATH_MAX];
+  path_ = ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+  folder_ = std::move(folder);
+  device_ = taken.st_dev;
+  inode_ = taken.st_ino;
+  return true;
+}
+
+bool PackageFolder::Path(std::string& path) {
+  if (!Take() || path_.empty()) return false;
+  path = path_;
+  return true;
+}
+
+ResolvedPath PackageFolder::Resolve(const std::string& nativePath) {
+  const bool absolute = !nativePath.empty() && nativePath.front() == '/';
+  if (!absolute) {
+    if (!Take()) return {};
+    return ResolveBeneath(nativePath);
+  }
+  if (Take() && !path_.empty()) {
+    const std::string_view path = nativePath;
+    const bool atRoot = path_ == "/";
+    if (path.starts_with(path_) &&
+        (atRoot || path.size() == path_.size() || path[path_.size()] == '/')) {
+      return ResolveBeneath(path.substr(atRoot ? 0 : path_.size()));
+    }
+  }
+  ResolvedPath elsewhere;
+  elsewhere.reachable = true;
+  elsewhere.name = nativePath;
+  return elsewhere;
+}
+
+ResolvedPath PackageFolder::ResolveBeneath(std::string_view relative) {
+  ResolvedPath resolved;
+  resolved.belowPackage = true;
+  std::vector<std::string_view> components;
+  if (!SplitComponents(relative, components)) return resolved;
+  if (components.empty()) {
+    // As for the system, the empty path names nothing.
+    if (relative.empty()) return resolved;
+    resolved.folder = folder_.get();
+    resolved.name.push_back('.');  // the folder itself
+    resolved.reachable = true;
+    return resolved;
+  }
+  resolved.name = std::string(components.back());
+  components.pop_back();
+  if (components.empty()) {
+    // As for the system, the empty path names nothing.
+    if (relative.empty()) return resolved;
+    resolved.folder = folder_.get();
+  } else {
+    resolved.ownedFolder = OpenFolderBeneath(components);
+    if (!resolved.ownedFolder.valid()) return resolved;
+    resolved.folder = resolved.ownedFolder.get();
+  }
+  resolved.reachable = true;
+  return resolved;
+}
+
+Descriptor PackageFolder::OpenFolderBeneath(const std::vector<std::string_view>& components) {
+  if (walk_ == PathWalk::kOpenat2 && !openat2Missing_) {
+    std::string relative;
+    for (const std::string_view component : components) {
+      if (!relative.empty()) relative += '/';
+      relative += component;
+    }
+    bool walkInstead = false;
+    Descriptor folder = OpenWithOpenat2(relative, walkInstead);
+    if (!walkInstead) return folder;
+  }
+  Descriptor current;
+  int at = folder_.get();
+  for (const std::string_view component : components) {
+    current = Descriptor(OpenComponent(at, component));
+    if (!current.valid()) return current;
+    at = current.get();
+  }
+  return current;
+}
+
+Descriptor PackageFolder::OpenWithOpenat2(const std::string& relative, bool& walkInstead) {
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  // A rename elsewhere on the system while the path is walked makes the
+  // kernel ask for a retry.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const long fd = ::syscall(SYS_openat2, folder_.get(), relative.c_str(), &how, sizeof how);
+    if (fd >= 0) return Descriptor(static_cast<int>(fd));
+    if (errno == EAGAIN || errno == EINTR) continue;
+    // An older kernel, or a sandbox that filters the call.
+    if (errno == ENOSYS || errno == EPERM || errno == E2BIG) openat2Missing_ = walkInstead = true;
+    return Descriptor();
+  }
+  walkInstead = true;  // the walk holds each folder it passes and needs no retry
+  return Descriptor();
+}
+
+}  // namespace platform
