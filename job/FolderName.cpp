@@ -18,9 +18,15 @@ bool HasParentComponent(std::string_view path) {
   return false;
 }
 
+bool IsAbsolutePath(std::string_view path) {
+  if (!path.empty() && (path.front() == '/' || path.front() == '\\')) return true;
+  const bool driveLetter = path.size() >= 2 && path[1] == ':' &&
+                           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  return driveLetter;
+}
+
 bool StaysBelowCurrentFolder(std::string_view path) {
-  if (!path.empty() && (path.front() == '/' || path.front() == '\\')) return false;
-  return !HasParentComponent(path);
+  return !IsAbsolutePath(path) && !HasParentComponent(path);
 }
 
 }  // namespace job

@@ -13,9 +13,12 @@ bool IsSingleFolderName(std::string_view name);
 // True when the path has a ".." part under either separator.
 bool HasParentComponent(std::string_view path);
 
+// True when the path is absolute in either system's way: "/" or "\" in
+// front, or a drive ("C:").
+bool IsAbsolutePath(std::string_view path);
+
 // True when the relative path `path` stays below the folder it is taken
-// from: not absolute ("/" or "\" in front) and without a ".." part under
-// either separator.
+// from: not absolute and without a ".." part under either separator.
 bool StaysBelowCurrentFolder(std::string_view path);
 
 }  // namespace job

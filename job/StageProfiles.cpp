@@ -3,6 +3,7 @@
 
 #include "archive/ExtractZip.h"
 #include "job/CurrentDirectory.h"
+#include "job/FolderName.h"
 #include "job/MonitorFileJob.h"
 #include "job/UnpackMonitorFile.h"
 #include "xml/DOMExplorer.h"
@@ -17,6 +18,9 @@ int MonitorFileJob::StageProfiles() {
     if (xml.GetNodeName() != "profile") continue;
     const std::string name = xml.GetAttribute("name");
     const std::string src = xml.GetAttribute("src");
+    // A monitor file is read from the package folder, never from elsewhere
+    // on the machine.
+    if (!job::StaysBelowCurrentFolder(src)) return 0;
     if (!UnpackMonitorFile(host_, src, name)) return 0;
 
     std::string currentDirectory;

@@ -125,6 +125,24 @@ TEST_F(JobStageProfiles, AFailedMonitorFileEndsTheStepBeforeItsExtraction) {
   }
 }
 
+// A monitor file named by an absolute path is never read, even one that
+// exists (here the package's own monitor file by its full path).
+TEST_F(JobStageProfiles, AnAbsoluteSrcFailsBeforeAnythingIsRead) {
+  fixture.WriteMonitorFile("a.lmf", kEntries);
+  const std::string forms[] = {(fixture.packageFolder() / "a.lmf").string(), "\\a.lmf", "C:\\a.lmf",
+                               "c:/a.lmf", "C:a.lmf"};
+  for (const std::string& src : forms) {
+    fixture.WriteDescription(R"(<profile name="A" src=")" + src + R"("/>)");
+    MonitorFileJob job = fixture.MakeJob();
+    ASSERT_EQ(job.ReadPackageInfo(), 1) << src;
+    fixture.host.ClearCalls();
+    EXPECT_EQ(job.StageProfiles(), 0) << src;
+    EXPECT_EQ(fixture.host.CountCalls("OpenForReading"), 1u) << src;  // the description alone
+    EXPECT_EQ(ReadTree(fixture.packageFolder() / "A"), Tree{}) << src;
+    fs::remove(fixture.packageFolder() / "A");
+  }
+}
+
 TEST_F(JobStageProfiles, AChecksumMismatchKeepsTheCopyAndUnpacksNothing) {
   fixture.WriteDescription(R"(<profile name="A" src="a.lmf"/>)");
   fixture.WriteMonitorFile("a.lmf", kEntries);
