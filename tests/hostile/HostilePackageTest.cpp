@@ -249,6 +249,59 @@ std::vector<HostileCase> Corpus() {
          fs::create_symlink(w.sentinel(), w.package() / "P");
        },
        Outcome::kRefused},
+      // --- Links and absolute paths, as a user who can write the package folder
+      // would plant them for a run as root ----------------------------------------
+      // The copy of an absolute src would go to Q/<src>.zip: the nested
+      // profiles make every folder it needs.
+      {"SrcAbsoluteWithTheFoldersForItsCopy",
+       [](HostileWorkspace& w) {
+         const fs::path secret = w.sentinel() / "secret.lmf";
+         testing_support::WriteFile(secret, Container(BuildZip(FineEntries())));
+         std::string profiles = R"(<profile name="Q" src=")" + secret.string() + R"("/>)";
+         std::string nested = "Q";
+         for (const fs::path& part : secret.parent_path().relative_path()) {
+           nested.append("\\").append(part.string());
+           profiles += R"(<profile name=")" + nested + R"(" src="P.lmf"/>)";
+         }
+         DescribedAs(profiles + kModelFine)(w);
+       },
+       Outcome::kRefused},
+      {"SrcIsALinkToAMonitorFileOutside",
+       [](HostileWorkspace& w) {
+         w.WriteDescription(kProfileP + kModelFine);
+         testing_support::WriteFile(w.sentinel() / "stolen.lmf", Container(BuildZip(FineEntries())));
+         fs::create_symlink("../sentinel/stolen.lmf", w.package() / "P.lmf");
+       },
+       Outcome::kRefused},
+      {"SrcIsALinkToAMonitorFileInside",
+       [](HostileWorkspace& w) {
+         w.WriteDescription(kProfileP + kModelFine);
+         w.WriteMonitorFile("real.lmf", FineEntries());
+         fs::create_symlink("real.lmf", w.package() / "P.lmf");
+       },
+       Outcome::kRefused},
+      {"SrcThroughALinkedFolder",
+       [](HostileWorkspace& w) {
+         w.WriteDescription(R"(<profile name="P" src="sub/P.lmf"/><profile name="P\sub" src="x"/>)" + kModelFine);
+         testing_support::WriteFile(w.sentinel() / "P.lmf", Container(BuildZip(FineEntries())));
+         fs::create_directory_symlink("../sentinel", w.package() / "sub");
+       },
+       Outcome::kRefused},
+      {"DescriptionIsALink",
+       [](HostileWorkspace& w) {
+         w.WriteDescription(kProfileP + kModelFine);
+         fs::rename(w.package() / "LumoraMonitorFileInfo.xml", w.package() / "real.xml");
+         fs::create_symlink("real.xml", w.package() / "LumoraMonitorFileInfo.xml");
+         w.WriteMonitorFile("P.lmf", FineEntries());
+       },
+       Outcome::kRefused},
+      {"MonitorFileIsAHardLinkToAFileOutside",
+       [](HostileWorkspace& w) {
+         w.WriteDescription(kProfileP + kModelFine);
+         testing_support::WriteFile(w.sentinel() / "stolen.lmf", Container(BuildZip(FineEntries())));
+         fs::create_hard_link(w.sentinel() / "stolen.lmf", w.package() / "P.lmf");
+       },
+       Outcome::kRefused},
       {"MonitorFileIsANamedPipe",
        [](HostileWorkspace& w) {
          w.WriteDescription(kProfileP + kModelFine);

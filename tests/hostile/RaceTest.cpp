@@ -1,0 +1,104 @@
+// A user who can write the package folder races the tool: while it works,
+// a folder it fills, or the staging folder it copies a model from, is
+// swapped for a link to a folder outside. The tool must create nothing
+// there, take nothing from there into the store, and fail the run.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/ToolSequence.h"
+#include "job/MonitorFileJob.h"
+#include "platform/LinuxHost.h"
+#include "tests/hostile/Footprint.h"
+#include "tests/job/PackageFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using job_testing::ModelFiles;
+using job_testing::PackageFixture;
+
+enum class RaceAt { kWritePause, kCopyIntoTheStore };
+
+// The Linux host, with the race run once at the chosen moment.
+class RacingHost : public platform::LinuxHost {
+ public:
+  RacingHost(const std::string& records, RaceAt at, std::function<void()> race)
+      : LinuxHost(records, 0), at_(at), race_(std::move(race)) {}
+
+  void WritePause() override {
+    if (at_ == RaceAt::kWritePause) RaceOnce();
+  }
+  bool CopyTree(const std::string& source, const std::string& destination) override {
+    if (at_ == RaceAt::kCopyIntoTheStore) RaceOnce();
+    return LinuxHost::CopyTree(source, destination);
+  }
+
+ private:
+  void RaceOnce() {
+    if (raced_) return;
+    raced_ = true;
+    race_();
+  }
+
+  RaceAt at_;
+  std::function<void()> race_;
+  bool raced_ = false;
+};
+
+struct RaceCase {
+  const char* name;
+  RaceAt at;
+  const char* swapped;  // below the package folder
+};
+
+void PrintTo(const RaceCase& c, std::ostream* out) { *out << c.name; }
+
+class Race : public ::testing::TestWithParam<RaceCase> {};
+
+TEST_P(Race, ALinkSwappedInMidRunLeadsNowhereAndFailsTheRun) {
+  const RaceCase& c = GetParam();
+  PackageFixture fixture;
+  fixture.RegisterProduct(1, "8.2.1");
+  fixture.WriteDescription(R"(<profile name="P" src="P.lmf"/><model name="M" version="2" profile="P"/>)");
+  fixture.WriteMonitorFile(
+      "P.lmf", std::vector<testing_support::ZipEntry>{{"M/", "", 0},
+                                                      {"M/montype.xml", job_testing::MonitorType(2)},
+                                                      {"M/big.bin", std::string(4096, 'b')},
+                                                      {"M/sub/evil.txt", "evil"}});
+  const fs::path root = fixture.packageFolder().parent_path();
+  // Where the link leads: a folder outside that also holds a planted model.
+  testing_support::WriteFile(root / "outside" / "M" / "montype.xml", "planted");
+  fs::create_directories(fixture.StoreFolder());
+  const job_testing::Tree outsideBefore =
+      hostile_testing::Picture(root, {fixture.packageFolder(), fixture.StoreFolder()});
+
+  RacingHost host(fixture.recordsFolder().string(), c.at, [&] {
+    const fs::path swapped = fixture.packageFolder() / c.swapped;
+    fs::rename(swapped, fixture.packageFolder() / "moved-away");
+    const fs::path target = c.at == RaceAt::kWritePause ? root / "outside" / "M" : root / "outside";
+    fs::create_directory_symlink(target, swapped);
+  });
+  std::string program = "LumoraMonitorFileSetting";
+  std::string quiet = "/q";
+  char* argv[] = {program.data(), quiet.data(), nullptr};
+  EXPECT_EQ(app::RunToolSequence<MonitorFileJob>(host, 2, argv), -1);
+
+  EXPECT_EQ(hostile_testing::Picture(root, {fixture.packageFolder(), fixture.StoreFolder()}), outsideBefore);
+  EXPECT_FALSE(fs::exists(fixture.StoredModel("M")));
+  EXPECT_FALSE(fs::exists(root / "outside" / "M" / "sub"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, Race,
+    ::testing::Values(RaceCase{"ModelFolderDuringTheExtraction", RaceAt::kWritePause, "P/M"},
+                      RaceCase{"StagingFolderDuringTheExtraction", RaceAt::kWritePause, "P"},
+                      RaceCase{"StagingFolderBeforeTheCopyIntoTheStore", RaceAt::kCopyIntoTheStore, "P"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
