@@ -5,6 +5,7 @@
 // message. A template over the job type so that tests can run the sequence
 // with a job of their own.
 
+#include <memory>
 #include <string>
 
 #include "app/Messages.h"
@@ -14,6 +15,8 @@ namespace app {
 
 // The package description file, relative to the current directory.
 inline constexpr const char* kPackageInfoPath = ".\\LumoraMonitorFileInfo.xml";
+// The package folder: the current directory.
+inline constexpr const char* kPackageFolder = ".";
 
 struct ProductRunSettings {
   int productSelector;     // 1 for the main product, 0 for the second
@@ -27,23 +30,28 @@ template <typename Job>
 bool RunProduct(platform::Host& host, const ProductRunSettings& settings) {
   Job job(host, std::string(kPackageInfoPath), settings.productSelector);
   bool succeeded = true;
-  // A failed ReadPackageInfo ends the run without cleanup: the folders it
-  // made stay for the user to see.
-  if (job.ReadPackageInfo() == 0) {
-    succeeded = false;
-  } else {
-    const bool staged = job.StageProfiles() != 0;
-    if (!staged) succeeded = false;
-    // An extract-only run keeps what it staged, even after a failure.
-    if (!settings.extractOnly) {
-      if (staged) {
-        if (job.SelectProfiles() == 0) {
-          succeeded = false;
-        } else if (job.InstallProfiles() == 0) {
-          succeeded = false;
+  {
+    // One run at a time in a package folder, from the first staging folder
+    // made to the last one removed; released before any message waits.
+    const std::unique_ptr<platform::FolderLock> packageLock = host.LockFolder(kPackageFolder);
+    // A failed ReadPackageInfo ends the run without cleanup: the folders it
+    // made stay for the user to see.
+    if (packageLock == nullptr || job.ReadPackageInfo() == 0) {
+      succeeded = false;
+    } else {
+      const bool staged = job.StageProfiles() != 0;
+      if (!staged) succeeded = false;
+      // An extract-only run keeps what it staged, even after a failure.
+      if (!settings.extractOnly) {
+        if (staged) {
+          if (job.SelectProfiles() == 0) {
+            succeeded = false;
+          } else if (job.InstallProfiles() == 0) {
+            succeeded = false;
+          }
         }
+        if (job.RemoveStaging() == 0) succeeded = false;
       }
-      if (job.RemoveStaging() == 0) succeeded = false;
     }
   }
   // Shown whatever the outcome: the models it names were found incompatible.

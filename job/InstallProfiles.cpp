@@ -2,6 +2,7 @@
 // the compatible models' staged folders into the profile store.
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "job/CurrentDirectory.h"
@@ -16,9 +17,17 @@
 int MonitorFileJob::InstallProfiles() {
   DOMExplorer xml(host_);
   if (!xml.Load(m_packageInfoPath)) return 0;
-  // Whatever an interrupted earlier run left in the store goes first, also
-  // when this run installs nothing.
-  if (!m_installLocation.empty()) job::ClearLeftovers(host_, job::MakerFolder(m_installLocation));
+  // One run at a time in a store, from the leftover clearing to the last
+  // model: another run's transient folders are never taken for leftovers,
+  // and two swaps of one model never cross.
+  std::unique_ptr<platform::FolderLock> storeLock;
+  if (!m_installLocation.empty()) {
+    storeLock = host_.LockFolder(m_installLocation);
+    if (storeLock == nullptr) return 0;
+    // Whatever an interrupted earlier run left in the store goes first, also
+    // when this run installs nothing.
+    job::ClearLeftovers(host_, job::MakerFolder(m_installLocation));
+  }
   if (!xml.FindChild("model")) return 1;
 
   const std::set<std::string> selected(m_selectedModels.begin(), m_selectedModels.end());
@@ -46,10 +55,10 @@ bool MonitorFileJob::InstallModel(const std::string& name, const std::string& pr
   // The name becomes one folder in the store, never a path beyond it, and
   // never one that the next run would take for a leftover.
   if (!job::IsSingleFolderName(name) || job::IsTransientName(name)) return false;
-  // The source must lie in one of this job's own staging folders.
-  if (!job::IsSingleFolderName(profile) ||
-      std::find(m_stagedProfiles.begin(), m_stagedProfiles.end(), profile) ==
-          m_stagedProfiles.end()) {
+  // The source must lie in one of this job's own staging folders, whose
+  // names (nested ones too) were checked when their folders were made.
+  if (profile.empty() || !job::StaysBelowCurrentFolder(profile) ||
+      std::find(m_stagedProfiles.begin(), m_stagedProfiles.end(), profile) == m_stagedProfiles.end()) {
     return false;
   }
   std::string currentDirectory;

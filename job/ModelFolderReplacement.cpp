@@ -91,8 +91,9 @@ bool ReplaceModelFolder(platform::Host& host, const std::string& makerFolder,
   const bool replacing = host.Exists(modelFolder);
   if (replacing && !host.IsFolder(modelFolder)) return false;
 
-  // The copy is flushed to disk before it reports success.
-  if (!host.CopyTree(source, newCopy)) {
+  // The copy is flushed to disk before it reports success. It takes the
+  // owner and bits of the folder it replaces, or of the folder it joins.
+  if (!host.CopyTree(source, newCopy, replacing ? modelFolder : makerFolder)) {
     ClearAway(host, newCopy);
     return false;
   }

@@ -41,6 +41,12 @@ class OutputFile {
   virtual bool Close() = 0;
 };
 
+// An advisory lock held on a folder until destroyed.
+class FolderLock {
+ public:
+  virtual ~FolderLock() = default;
+};
+
 enum class MessageIcon { kInformation, kError };
 
 enum class ExchangeResult { kExchanged, kUnsupported, kFailed };
@@ -91,7 +97,9 @@ class Host {
   // Creates one folder; fails when the name exists or the parent is missing.
   virtual bool MakeFolder(const std::string& path) = 0;
   // Creates a folder and its missing parents; true when it exists afterwards
-  // as a folder.
+  // as a folder. Each folder made takes the owner, group and permission bits
+  // of the folder it is made in, whatever the process's umask (ownership
+  // where the process may set it).
   virtual bool MakeFolders(const std::string& path) = 0;
   // Removes a folder with everything below it (or a single file), never
   // following links. Fails when the name does not exist.
@@ -100,7 +108,11 @@ class Host {
   // `destination`, whose parent must exist and whose name must not. Every
   // file and folder written is flushed to disk before it returns true. Only
   // regular files and folders are copied; anything else fails the copy.
-  virtual bool CopyTree(const std::string& source, const std::string& destination) = 0;
+  // What is written takes the owner, group and permission bits of the folder
+  // `attributesFrom` (files without execute bits), whatever the process's
+  // umask (ownership where the process may set it).
+  virtual bool CopyTree(const std::string& source, const std::string& destination,
+                        const std::string& attributesFrom) = 0;
   // Renames `from` to `to` (which must not exist) on the same file system.
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
   // Swaps two existing names atomically, where the file system can.
@@ -112,6 +124,13 @@ class Host {
   virtual bool SyncFolder(const std::string& path) = 0;
   // The absolute current directory without a trailing separator.
   virtual bool CurrentDirectory(std::string& path) = 0;
+  // Takes an exclusive advisory lock on the folder `path`, waiting while
+  // another process holds one, up to the host's bound. Null only when the
+  // wait ran out; a folder that cannot be opened, or one on a file system
+  // that cannot lock, gives a lock that holds nothing, so the run goes on as
+  // it would without locks. Released when the lock is destroyed (and by the
+  // system when the process ends). Nothing is written for it.
+  virtual std::unique_ptr<FolderLock> LockFolder(const std::string& path) = 0;
 
   // --- Time and user --------------------------------------------------------
   // The pause after each successful write during zip extraction.

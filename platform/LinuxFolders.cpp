@@ -82,29 +82,63 @@ bool CopyFileContents(int sourceFd, int targetFd) {
   }
 }
 
+// Owner, group and permission bits for what is written into a store, taken
+// from a folder there: a store that the product reads as an ordinary user
+// must stay readable to it, whatever the installer's umask.
+struct Attributes {
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t folderMode = 0755;
+  mode_t fileMode = 0644;  // the folder's bits without execute
+};
+
+bool ReadAttributes(int folder, const char* name, Attributes& attributes) {
+  struct stat info;
+  if (::fstatat(folder, name, &info, 0) != 0 || !S_ISDIR(info.st_mode)) return false;
+  attributes.owner = info.st_uid;
+  attributes.group = info.st_gid;
+  attributes.folderMode = info.st_mode & 07777;
+  attributes.fileMode = info.st_mode & 0666;
+  return true;
+}
+
+// Gives an open file or folder its owner and group where the process may
+// set them (the group alone, or neither, where it may not), then its bits:
+// a change of owner clears set-id bits.
+bool Apply(int fd, const Attributes& attributes, mode_t mode) {
+  if (::fchown(fd, attributes.owner, attributes.group) != 0) {
+    [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), attributes.group);
+  }
+  return ::fchmod(fd, mode) == 0;
+}
+
 // Copies the contents of one open folder into another. Every file and folder
 // written is listed in `written` (relative to the copy's top folder, each
 // folder after its contents) for the flush that follows the whole copy.
-bool CopyContents(int sourceFd, int targetFd, const std::string& relative, std::vector<std::string>& written) {
+bool CopyContents(int sourceFd, int targetFd, const Attributes& attributes, const std::string& relative,
+                  std::vector<std::string>& written) {
   std::vector<std::string> names;
   if (!ReadFolderNames(sourceFd, names)) return false;
   for (const std::string& name : names) {
     struct stat info;
     if (::fstatat(sourceFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISDIR(info.st_mode)) {
-      if (::mkdirat(targetFd, name.c_str(), 0777) != 0) return false;
+      if (::mkdirat(targetFd, name.c_str(), 0700) != 0) return false;
       Descriptor from(OpenFolderAt(sourceFd, name.c_str()));
       Descriptor to(OpenFolderAt(targetFd, name.c_str()));
-      if (!from.valid() || !to.valid() || !CopyContents(from.get(), to.get(), relative + name + "/", written)) {
+      if (!from.valid() || !to.valid() || !Apply(to.get(), attributes, attributes.folderMode) ||
+          !CopyContents(from.get(), to.get(), attributes, relative + name + "/", written)) {
         return false;
       }
       written.push_back(relative + name);
     } else if (S_ISREG(info.st_mode)) {
       Descriptor from(::openat(sourceFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
       Descriptor to(::openat(targetFd, name.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (!from.valid() || !to.valid()) return false;
-      if (!CopyFileContents(from.get(), to.get())) return false;
+      if (!CopyFileContents(from.get(), to.get()) || !Apply(to.get(), attributes, attributes.fileMode)) {
+        return false;
+      }
       written.push_back(relative + name);
     } else {
       return false;  // links, devices and the like are not part of a profile
@@ -149,17 +183,26 @@ bool LinuxHost::MakeFolder(const std::string& path) {
 
 bool LinuxHost::MakeFolders(const std::string& path) {
   const std::string native = NativePath(path);
-  // Each folder on the way, unless it is there already.
-  const auto makeOne = [this](const std::string& folder) {
+  // Each folder on the way, unless it is there already; a folder made takes
+  // the attributes of the one it is made in.
+  const auto makeOne = [this](const std::string& parent, const std::string& folder) {
     const ResolvedPath resolved = Resolve(folder);
-    return resolved.reachable &&
-           (::mkdirat(resolved.folder, resolved.name.c_str(), 0777) == 0 || errno == EEXIST);
+    if (!resolved.reachable) return false;
+    if (::mkdirat(resolved.folder, resolved.name.c_str(), 0700) != 0) return errno == EEXIST;
+    const ResolvedPath outer = Resolve(parent);
+    Attributes attributes;
+    Descriptor made(OpenFolderAt(resolved.folder, resolved.name.c_str()));
+    return outer.reachable && ReadAttributes(outer.folder, outer.name.c_str(), attributes) && made.valid() &&
+           Apply(made.get(), attributes, attributes.folderMode);
   };
+  std::string parent = !native.empty() && native.front() == '/' ? "/" : ".";
   for (std::size_t slash = native.find('/', 1); slash != std::string::npos;
        slash = native.find('/', slash + 1)) {
-    if (!makeOne(native.substr(0, slash))) return false;
+    const std::string folder = native.substr(0, slash);
+    if (!makeOne(parent, folder)) return false;
+    parent = folder;
   }
-  return makeOne(native) && IsFolder(native);
+  return makeOne(parent, native) && IsFolder(native);
 }
 
 bool LinuxHost::RemoveTree(const std::string& path) {
@@ -176,15 +219,22 @@ bool LinuxHost::RemoveTree(const std::string& path) {
   return ::unlinkat(resolved.folder, resolved.name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-bool LinuxHost::CopyTree(const std::string& source, const std::string& destination) {
+bool LinuxHost::CopyTree(const std::string& source, const std::string& destination,
+                         const std::string& attributesFrom) {
   const ResolvedPath from = Resolve(source);
   const ResolvedPath to = Resolve(destination);
-  if (!from.reachable || !to.reachable) return false;
+  const ResolvedPath like = Resolve(attributesFrom);
+  Attributes attributes;
+  if (!from.reachable || !to.reachable || !like.reachable ||
+      !ReadAttributes(like.folder, like.name.c_str(), attributes)) {
+    return false;
+  }
   Descriptor sourceFolder(OpenFolderAt(from.folder, from.name.c_str()));
-  if (!sourceFolder.valid() || ::mkdirat(to.folder, to.name.c_str(), 0777) != 0) return false;
+  if (!sourceFolder.valid() || ::mkdirat(to.folder, to.name.c_str(), 0700) != 0) return false;
   Descriptor targetFolder(OpenFolderAt(to.folder, to.name.c_str()));
   std::vector<std::string> written;
-  return targetFolder.valid() && CopyContents(sourceFolder.get(), targetFolder.get(), "", written) &&
+  return targetFolder.valid() && Apply(targetFolder.get(), attributes, attributes.folderMode) &&
+         CopyContents(sourceFolder.get(), targetFolder.get(), attributes, "", written) &&
          FlushCopy(targetFolder.get(), written);
 }
 

@@ -17,6 +17,9 @@
 #ifndef LMFS_WRITE_PAUSE_MS
 #define LMFS_WRITE_PAUSE_MS 10
 #endif
+#ifndef LMFS_LOCK_WAIT_SECONDS
+#define LMFS_LOCK_WAIT_SECONDS 600
+#endif
 
 namespace platform {
 namespace {
@@ -34,6 +37,7 @@ LinuxHost::LinuxHost() : LinuxHost(RecordsFolderFromEnvironment(), LMFS_WRITE_PA
 LinuxHost::LinuxHost(std::string recordsFolder, unsigned writePauseMilliseconds, PathWalk walk)
     : recordsFolder_(std::move(recordsFolder)),
       writePauseMilliseconds_(writePauseMilliseconds),
+      lockWait_(std::chrono::seconds(LMFS_LOCK_WAIT_SECONDS)),
       packageFolder_(walk) {}
 
 bool LinuxHost::InitializeFramework() { return OpenTextConverters(); }

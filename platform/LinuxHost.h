@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "platform/Host.h"
@@ -18,6 +19,9 @@ class LinuxHost : public Host {
   LinuxHost(std::string recordsFolder, unsigned writePauseMilliseconds,
             PathWalk walk = PathWalk::kOpenat2);
 
+  // How long LockFolder waits for a lock that another process holds.
+  void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+
   bool InitializeFramework() override;
   void WriteToStandardOutput(std::string_view text) override;
   std::string LanguageSetting() override;
@@ -33,12 +37,14 @@ class LinuxHost : public Host {
   bool MakeFolder(const std::string& path) override;
   bool MakeFolders(const std::string& path) override;
   bool RemoveTree(const std::string& path) override;
-  bool CopyTree(const std::string& source, const std::string& destination) override;
+  bool CopyTree(const std::string& source, const std::string& destination,
+                const std::string& attributesFrom) override;
   bool Rename(const std::string& from, const std::string& to) override;
   ExchangeResult Exchange(const std::string& first, const std::string& second) override;
   bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
   bool SyncFolder(const std::string& path) override;
   bool CurrentDirectory(std::string& path) override;
+  std::unique_ptr<FolderLock> LockFolder(const std::string& path) override;
 
   void WritePause() override;
   void ShowMessage(const std::string& caption, const std::string& text,
@@ -50,6 +56,7 @@ class LinuxHost : public Host {
 
   std::string recordsFolder_;
   unsigned writePauseMilliseconds_;
+  std::chrono::milliseconds lockWait_;
   PackageFolder packageFolder_;
 };
 

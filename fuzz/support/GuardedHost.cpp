@@ -114,9 +114,10 @@ bool GuardedHost::RemoveTree(const std::string& path) {
   return removed;
 }
 
-bool GuardedHost::CopyTree(const std::string& source, const std::string& destination) {
+bool GuardedHost::CopyTree(const std::string& source, const std::string& destination,
+                           const std::string& attributesFrom) {
   const bool canAct = Confine("CopyTree", destination, false, false);
-  const bool copied = real_.CopyTree(source, destination);
+  const bool copied = real_.CopyTree(source, destination, attributesFrom);
   ExpectRefused("CopyTree", destination, canAct, copied);
   return copied;
 }
@@ -141,6 +142,9 @@ bool GuardedHost::ListFolder(const std::string& path, std::vector<std::string>& 
 }
 bool GuardedHost::SyncFolder(const std::string& path) { return real_.SyncFolder(path); }
 bool GuardedHost::CurrentDirectory(std::string& path) { return real_.CurrentDirectory(path); }
+std::unique_ptr<platform::FolderLock> GuardedHost::LockFolder(const std::string& path) {
+  return real_.LockFolder(path);
+}
 void GuardedHost::WritePause() { real_.WritePause(); }
 
 void GuardedHost::ShowMessage(const std::string& caption, const std::string& text, platform::MessageIcon icon) {

@@ -31,12 +31,14 @@ class GuardedHost : public platform::Host {
   bool MakeFolder(const std::string& path) override;
   bool MakeFolders(const std::string& path) override;
   bool RemoveTree(const std::string& path) override;
-  bool CopyTree(const std::string& source, const std::string& destination) override;
+  bool CopyTree(const std::string& source, const std::string& destination,
+                const std::string& attributesFrom) override;
   bool Rename(const std::string& from, const std::string& to) override;
   platform::ExchangeResult Exchange(const std::string& first, const std::string& second) override;
   bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
   bool SyncFolder(const std::string& path) override;
   bool CurrentDirectory(std::string& path) override;
+  std::unique_ptr<platform::FolderLock> LockFolder(const std::string& path) override;
   void WritePause() override;
   void ShowMessage(const std::string& caption, const std::string& text,
                    platform::MessageIcon icon) override;

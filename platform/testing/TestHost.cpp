@@ -150,9 +150,10 @@ bool TestHost::RemoveTree(const std::string& path) {
   return !Record("RemoveTree", path) && real_.RemoveTree(path);
 }
 
-bool TestHost::CopyTree(const std::string& source, const std::string& destination) {
+bool TestHost::CopyTree(const std::string& source, const std::string& destination,
+                        const std::string& attributesFrom) {
   if (Record("CopyTree", source, destination)) return false;
-  const bool copied = real_.CopyTree(source, destination);
+  const bool copied = real_.CopyTree(source, destination, attributesFrom);
   if (copied && copyBreaksHalfway) {
     CutLargestFileInHalf(NativePath(destination));
     return false;
@@ -180,6 +181,11 @@ bool TestHost::SyncFolder(const std::string& path) {
 
 bool TestHost::CurrentDirectory(std::string& path) {
   return !Record("CurrentDirectory", "") && real_.CurrentDirectory(path);
+}
+
+std::unique_ptr<FolderLock> TestHost::LockFolder(const std::string& path) {
+  if (Record("LockFolder", path)) return nullptr;
+  return real_.LockFolder(path);
 }
 
 void TestHost::WritePause() { Record("WritePause", ""); }

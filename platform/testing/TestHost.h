@@ -68,12 +68,14 @@ class TestHost : public Host {
   bool MakeFolder(const std::string& path) override;
   bool MakeFolders(const std::string& path) override;
   bool RemoveTree(const std::string& path) override;
-  bool CopyTree(const std::string& source, const std::string& destination) override;
+  bool CopyTree(const std::string& source, const std::string& destination,
+                const std::string& attributesFrom) override;
   bool Rename(const std::string& from, const std::string& to) override;
   ExchangeResult Exchange(const std::string& first, const std::string& second) override;
   bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
   bool SyncFolder(const std::string& path) override;
   bool CurrentDirectory(std::string& path) override;
+  std::unique_ptr<FolderLock> LockFolder(const std::string& path) override;
   void WritePause() override;
   void ShowMessage(const std::string& caption, const std::string& text,
                    MessageIcon icon) override;

@@ -34,9 +34,10 @@ class RacingHost : public platform::LinuxHost {
   void WritePause() override {
     if (at_ == RaceAt::kWritePause) RaceOnce();
   }
-  bool CopyTree(const std::string& source, const std::string& destination) override {
+  bool CopyTree(const std::string& source, const std::string& destination,
+                const std::string& attributesFrom) override {
     if (at_ == RaceAt::kCopyIntoTheStore) RaceOnce();
-    return LinuxHost::CopyTree(source, destination);
+    return LinuxHost::CopyTree(source, destination, attributesFrom);
   }
 
  private:

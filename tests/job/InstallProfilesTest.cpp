@@ -193,8 +193,8 @@ TEST_F(JobInstallProfiles, ASourceOutsideTheJobsStagingFoldersFailsTheCopy) {
   const SourceCase cases[] = {
       {"a profile this job did not stage", "Other", {"P"}},
       {"no profile attribute", "", {"P", ""}},
-      {"a staged name with a folder part", "sub\\P", {"P", "sub\\P"}},
       {"a staged name leading out", "..", {"P", ".."}},
+      {"a staged name leading up from a folder part", "sub\\..\\..", {"P", "sub\\..\\.."}},
   };
   for (const SourceCase& c : cases) {
     fixture.host.ClearCalls();
@@ -215,6 +215,17 @@ TEST_F(JobInstallProfiles, ASourceOutsideTheJobsStagingFoldersFailsTheCopy) {
     EXPECT_EQ(StoreWrites(), 0u) << model;
   }
   EXPECT_FALSE(fs::exists(fixture.StoreFolder()));
+}
+
+// A profile with a folder part stages into a folder inside another staging
+// folder; its models install from there like any other.
+TEST_F(JobInstallProfiles, ANestedStagingFolderIsASource) {
+  fixture.WriteStagedModel("sub/P", {"A", {{"CAP.xml", "new A"}, {"sub/data.bin", "payload"}}});
+  fixture.WriteDescription(R"(<model name="A" version="1" profile="sub\P"/>)");
+  job.m_stagedProfiles = {"sub", "sub\\P"};
+  job.m_selectedModels = {"A"};
+  EXPECT_EQ(job.InstallProfiles(), 1);
+  EXPECT_EQ(ReadTree(fixture.StoredModel("A")), kNewA);
 }
 
 TEST_F(JobInstallProfiles, WithoutAnInstallLocationNothingIsWritten) {

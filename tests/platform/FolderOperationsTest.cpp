@@ -46,15 +46,15 @@ TEST_F(FolderOperationsTest, CopyTreeCopiesFilesAndFoldersAndRefusesLinks) {
   WriteFile(root / "S" / "x.xml", "x");
   WriteFile(root / "S" / "sub" / "y.xml", std::string(100000, 'y'));
   fs::create_directory(root / "S" / "empty");
-  ASSERT_TRUE(host.CopyTree(root.str() + "\\S", root.str() + "\\D"));
+  ASSERT_TRUE(host.CopyTree(root.str() + "\\S", root.str() + "\\D", root.str()));
   EXPECT_EQ(ReadFile(root / "D" / "x.xml"), "x");
   EXPECT_EQ(ReadFile(root / "D" / "sub" / "y.xml"), std::string(100000, 'y'));
   EXPECT_TRUE(fs::is_directory(root / "D" / "empty"));
-  EXPECT_FALSE(host.CopyTree(root.str() + "/S", root.str() + "/D"));  // target exists
+  EXPECT_FALSE(host.CopyTree(root.str() + "/S", root.str() + "/D", root.str()));  // target exists
 
   fs::create_symlink("/etc/passwd", root / "S" / "link");
-  EXPECT_FALSE(host.CopyTree(root.str() + "/S", root.str() + "/E"));
-  EXPECT_FALSE(host.CopyTree(root.str() + "/missing", root.str() + "/F"));
+  EXPECT_FALSE(host.CopyTree(root.str() + "/S", root.str() + "/E", root.str()));
+  EXPECT_FALSE(host.CopyTree(root.str() + "/missing", root.str() + "/F", root.str()));
   EXPECT_FALSE(fs::exists(root / "F"));
 }
 

@@ -73,7 +73,7 @@ TEST_P(PackageFolderTest, NothingIsReachedThroughALinkOrUpwards) {
   EXPECT_FALSE(host.MakeFolder("L/made"));
   EXPECT_FALSE(host.MakeFolders("L/a/b"));
   EXPECT_FALSE(host.IsFolder("L"));
-  EXPECT_FALSE(host.CopyTree("L", "copy"));
+  EXPECT_FALSE(host.CopyTree("L", "copy", "."));
   std::vector<std::string> names;
   EXPECT_FALSE(host.ListFolder(Package() + "/L", names));
   EXPECT_FALSE(fs::exists(root / "package" / "copy"));

@@ -45,7 +45,7 @@ TEST(TestHostTest, WritesCanBePartialOrFailAndCopiesCanBreak) {
 
   WriteFile(root / "S" / "big", std::string(1000, 'x'));
   host.copyBreaksHalfway = true;
-  EXPECT_FALSE(host.CopyTree(root.str() + "/S", root.str() + "/D"));
+  EXPECT_FALSE(host.CopyTree(root.str() + "/S", root.str() + "/D", root.str()));
   EXPECT_EQ(ReadFile(root / "D" / "big").size(), 500u);
 
   host.ShowMessage("caption", "text", platform::MessageIcon::kError);
