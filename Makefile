@@ -71,6 +71,15 @@ demo: deps
 	cmake --build --preset $(NORMAL_PRESET) -j $(JOBS) --target LumoraMonitorFileSetting example_package
 	examples/run-demo.sh build/$(NORMAL_PRESET)
 
+# --- Runs that meet: two runs of the built tool at once on one store and in
+# one package folder, STRESS_ROUNDS times each. Not part of `make test`,
+# which repeats them three times.
+STRESS_ROUNDS ?= 100
+
+.PHONY: stress
+stress: build
+	LMFS_STRESS_ROUNDS=$(STRESS_ROUNDS) build/$(NORMAL_PRESET)/tests/app/app_tests --gtest_filter='ConcurrentRuns.*'
+
 # --- Benchmarks: `make bench` builds the benchmark programs and the tool
 # (with the pause off and as shipped) and prints the figures of
 # bench/RESULTS.md. Not part of `make test`.

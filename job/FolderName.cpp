@@ -29,4 +29,9 @@ bool StaysBelowCurrentFolder(std::string_view path) {
   return !IsAbsolutePath(path) && !HasParentComponent(path);
 }
 
+bool IsInsideFolder(std::string_view path, std::string_view folder) {
+  return !folder.empty() && path.size() > folder.size() && path.starts_with(folder) &&
+         (path[folder.size()] == '/' || path[folder.size()] == '\\');
+}
+
 }  // namespace job

@@ -21,4 +21,8 @@ bool IsAbsolutePath(std::string_view path);
 // from: not absolute and without a ".." part under either separator.
 bool StaysBelowCurrentFolder(std::string_view path);
 
+// True when the relative path `path` names something inside the folder
+// `folder` (relative to the same place), under either separator.
+bool IsInsideFolder(std::string_view path, std::string_view folder);
+
 }  // namespace job

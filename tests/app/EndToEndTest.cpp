@@ -110,6 +110,21 @@ INSTANTIATE_TEST_SUITE_P(
             "Quiet", {"/q"}, true, true, "", kMainInstalled, kSecondInstalled, kPackageFiles}),
     [](const testing::TestParamInfo<RunTableCase>& info) { return info.param.name; });
 
+// A profile with a folder part stages inside another profile's folder; the
+// models of both install, and the cleanup leaves nothing behind.
+TEST(NestedProfileTest, InstallsTheModelsOfANestedProfile) {
+  ToolWorkspace workspace;
+  workspace.InstallMain();
+  workspace.WritePackageInfo(R"(<r><profile name="Sub" src="S.lmf"/><profile name="Sub\P" src="P.lmf"/>
+      <model name="B" version="1" profile="Sub"/><model name="A" version="1" profile="Sub\P"/></r>)");
+  workspace.WriteMonitorFile("S.lmf", {{"B/CAP.xml", "b"}});
+  workspace.WriteMonitorFile("P.lmf", {{"A/CAP.xml", "a"}});
+  const ToolRun run = workspace.Run({"/q"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(FilesBelow(workspace.mainStore()), (Files{"A/CAP.xml", "B/CAP.xml"}));
+  EXPECT_EQ(FilesBelow(workspace.package()), (Files{"LumoraMonitorFileInfo.xml", "P.lmf", "S.lmf"}));
+}
+
 // Lumora's profile store cannot be made (a file stands where its install
 // location should be), so the main run fails after staging.
 class MainRunFailureTest : public testing::Test {

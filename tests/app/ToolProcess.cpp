@@ -50,7 +50,11 @@ std::vector<char*> PointerArray(std::vector<std::string>& strings) {
 
 }  // namespace
 
-std::string ToolPath() { return LMFS_TOOL_PATH; }
+std::string ToolPath() {
+  // Another build of the tool can be measured with the same tests.
+  const char* other = std::getenv("LMFS_TOOL");
+  return other != nullptr && *other != '\0' ? other : LMFS_TOOL_PATH;
+}
 
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::filesystem::path& folder,

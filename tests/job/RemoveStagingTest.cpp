@@ -53,6 +53,17 @@ TEST_F(JobRemoveStaging, AFolderAlreadyGoneFailsAndLaterOnesStay) {
   EXPECT_EQ(FolderNames(fixture.packageFolder()), (Names{"B", "Earlier"}));
 }
 
+// A nested staging folder goes with the one it lies in; one that lies in
+// a folder the job did not stage is removed on its own.
+TEST_F(JobRemoveStaging, ANestedFolderGoesWithItsParent) {
+  fs::create_directories(fixture.packageFolder() / "A" / "In");
+  fs::create_directories(fixture.packageFolder() / "Earlier" / "Own");
+  job.m_stagedProfiles = {"A", "A\\In", "B", "Earlier/Own"};
+  EXPECT_EQ(job.RemoveStaging(), 1);
+  EXPECT_EQ(FolderNames(fixture.packageFolder()), Names{"Earlier"});
+  EXPECT_FALSE(fs::exists(fixture.packageFolder() / "Earlier" / "Own"));
+}
+
 TEST_F(JobRemoveStaging, AFailedRemovalEndsTheStep) {
   fixture.host.FailOperation("RemoveTree", "\\B");
   job.m_stagedProfiles = {"A", "B", "Earlier"};

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 
 #include "platform/LinuxHost.h"
@@ -96,6 +102,84 @@ TEST_F(FolderOperationsTest, FilesAreReplacedAndNeverWrittenThroughLinks) {
   EXPECT_EQ(input->Read(buffer, sizeof buffer), 0);
   EXPECT_EQ(host.OpenForReading(root.str() + "/missing"), nullptr);
   EXPECT_EQ(host.OpenForReading(root.str() + "/dir"), nullptr);
+}
+
+// Restores the process's umask when it goes.
+class UmaskScope {
+ public:
+  explicit UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
+  ~UmaskScope() { ::umask(previous_); }
+  UmaskScope(const UmaskScope&) = delete;
+  UmaskScope& operator=(const UmaskScope&) = delete;
+
+ private:
+  mode_t previous_;
+};
+
+struct Owner {
+  uid_t user;
+  gid_t group;
+  mode_t bits;
+  bool operator==(const Owner&) const = default;
+};
+
+Owner OwnerOf(const fs::path& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return {info.st_uid, info.st_gid, info.st_mode & 07777};
+}
+
+// A store the product reads as an ordinary user: what a run writes takes
+// the owner, group and bits of the folder it replaces or joins, whatever
+// the installer's umask. Ownership only where the process may set it.
+TEST_F(FolderOperationsTest, WhatIsWrittenIntoAStoreTakesItsFoldersAttributesNotTheUmask) {
+  const bool asRoot = ::geteuid() == 0;
+  const uid_t user = asRoot ? 4321 : ::geteuid();
+  const gid_t group = asRoot ? 4322 : ::getegid();
+  WriteFile(root / "S" / "x.xml", "x");
+  WriteFile(root / "S" / "sub" / "y.xml", "y");
+  fs::create_directories(root / "store" / "M");
+  ASSERT_EQ(::chown((root / "store").c_str(), user, group), 0);
+  ASSERT_EQ(::chmod((root / "store").c_str(), 02775), 0);
+  ASSERT_EQ(::chown((root / "store" / "M").c_str(), user, group), 0);
+  ASSERT_EQ(::chmod((root / "store" / "M").c_str(), 0750), 0);
+  UmaskScope umask(077);
+
+  // A new model joins the store.
+  ASSERT_TRUE(host.CopyTree(root.str() + "/S", root.str() + "/store/N", root.str() + "/store"));
+  EXPECT_EQ(OwnerOf(root / "store" / "N"), (Owner{user, group, 02775}));
+  EXPECT_EQ(OwnerOf(root / "store" / "N" / "sub"), (Owner{user, group, 02775}));
+  EXPECT_EQ(OwnerOf(root / "store" / "N" / "x.xml"), (Owner{user, group, 0664}));
+  EXPECT_EQ(OwnerOf(root / "store" / "N" / "sub" / "y.xml"), (Owner{user, group, 0664}));
+  // A copy that replaces M takes M's.
+  ASSERT_TRUE(host.CopyTree(root.str() + "/S", root.str() + "/store/.M.new", root.str() + "/store/M"));
+  EXPECT_EQ(OwnerOf(root / "store" / ".M.new"), (Owner{user, group, 0750}));
+  EXPECT_EQ(OwnerOf(root / "store" / ".M.new" / "x.xml"), (Owner{user, group, 0640}));
+  // Folders made on the way take their parent's.
+  ASSERT_TRUE(host.MakeFolders(root.str() + "/store/a/b"));
+  EXPECT_EQ(OwnerOf(root / "store" / "a" / "b"), (Owner{user, group, 02775}));
+}
+
+// Another holder of the lock makes LockFolder wait, up to its bound; the
+// lock it takes keeps others out until it goes.
+TEST_F(FolderOperationsTest, LockFolderWaitsForAnotherHolderUpToItsBound) {
+  fs::create_directory(root / "F");
+  const int other = ::open((root / "F").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  host.SetLockWait(std::chrono::milliseconds(150));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(host.LockFolder(root.str() + "\\F"), nullptr);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  ::flock(other, LOCK_UN);
+  {
+    const auto lock = host.LockFolder(root.str() + "\\F");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  }
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+  // A folder that cannot be opened is no reason to fail: nothing is held.
+  EXPECT_NE(host.LockFolder(root.str() + "/missing"), nullptr);
 }
 
 TEST_F(FolderOperationsTest, CurrentDirectoryIsAbsoluteWithoutTrailingSeparator) {
