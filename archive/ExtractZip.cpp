@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "archive/CreateFolderPath.h"
 #include "archive/EntryName.h"
 #include "archive/UnpackLimits.h"
 #include "archive/ZipArchive.h"
+#include "platform/NarrowText.h"
 
 namespace {
 
@@ -16,17 +19,20 @@ using archive_detail::ZipArchive;
 
 // Entry names of up to 259 bytes fit, with their terminating NUL.
 constexpr std::size_t kNameBufferSize = 260;
+// The longest extra field a directory record can carry.
+constexpr std::size_t kExtraBufferSize = 0xFFFF;
 constexpr unsigned kCopyBufferSize = 1024;
 
 bool PassesFilter(const std::string& outputPath) {
-  return outputPath.find("CALDEF.xml") != std::string::npos ||
-         outputPath.find("CAP.xml") != std::string::npos;
+  return platform::FindText(outputPath, "CALDEF.xml") != std::string::npos ||
+         platform::FindText(outputPath, "CAP.xml") != std::string::npos;
 }
 
 struct EntryCopy {
   bool created = false;
   bool writeFailed = false;
   bool readFailed = false;
+  std::uint64_t delivered = 0;  // bytes the entry gave
 };
 
 // Writes all `size` bytes, resuming after a partial write, with the pause
@@ -59,6 +65,7 @@ EntryCopy CopyEntryToFile(platform::Host& host, OpenZipEntry& entry, const std::
       copy.readFailed = true;
       break;
     }
+    copy.delivered += static_cast<std::uint64_t>(count);
     if (!WriteChunk(host, *file, buffer, static_cast<std::size_t>(count))) copy.writeFailed = true;
   }
   if (!file->Close()) copy.writeFailed = true;
@@ -83,30 +90,34 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
   if (!archive_detail::WithinUnpackLimits(archive.handle())) return -1;
   if (unzGoToFirstFile(archive.handle()) != UNZ_OK) return -1;
 
+  std::vector<char> extra(kExtraBufferSize);
   for (;;) {
-    unz_file_info info{};
+    unz_file_info64 info{};
     char nameBuffer[kNameBufferSize] = {};
     // An entry whose directory record cannot be read has no name to place
     // it by; going on would leave it out unnoticed.
-    if (unzGetCurrentFileInfo(archive.handle(), &info, nameBuffer, kNameBufferSize, nullptr, 0, nullptr, 0) !=
-        UNZ_OK) {
+    if (unzGetCurrentFileInfo64(archive.handle(), &info, nameBuffer, kNameBufferSize, extra.data(), extra.size(),
+                                nullptr, 0) != UNZ_OK) {
       result = -1;
       break;
     }
     // A name that fills the buffer has no NUL; never read past the buffer.
-    const std::string name(nameBuffer, strnlen(nameBuffer, kNameBufferSize));
+    const std::string_view storedName(nameBuffer, strnlen(nameBuffer, kNameBufferSize));
+    const std::string name = archive_detail::EntryNameInLocale(
+        storedName, info.flag, std::string_view(extra.data(), std::min<std::size_t>(info.size_file_extra, extra.size())));
     const std::string outputPath = destination + "/" + name;
     const std::string tail = outputPath.substr(outputPath.rfind('/') + 1);
 
     // Opened before the filter test: an entry that cannot be opened ends the
     // extraction even when the filter would skip it.
-    OpenZipEntry entry(archive.handle(), info.compression_method);
+    OpenZipEntry entry(archive.handle(), info.compression_method, info.flag);
     if (!entry.IsOpen()) {
       result = -1;
       break;
     }
-    // A name cut short by the buffer can neither be filtered nor placed.
-    if (info.size_filename >= kNameBufferSize) {
+    // A name cut short by the buffer can neither be filtered nor placed; one
+    // that grows beyond it in the locale's character set is refused alike.
+    if (info.size_filename >= kNameBufferSize || name.size() >= kNameBufferSize) {
       result = -1;
       break;
     }
@@ -127,8 +138,9 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
           break;
         }
         if (copy.writeFailed) result = -1;
-        // The whole entry was read, so its checksum has been compared.
-        if (entry.Close() == UNZ_CRCERROR) {
+        // The whole entry was read, so its checksum has been compared; data
+        // that end before the recorded size are damaged just the same.
+        if (entry.Close() == UNZ_CRCERROR || copy.delivered != info.uncompressed_size) {
           result = -1;
           break;
         }

@@ -1,8 +1,12 @@
 #include "archive/ZipArchive.h"
 
+#include "archive/ArchiveStart.h"
+
 
 namespace archive_detail {
 namespace {
+
+constexpr unsigned long kEncryptedFlag = 0x1;
 
 ArchiveStream& StreamOf(voidpf opaque) { return *static_cast<ArchiveStream*>(opaque); }
 
@@ -23,11 +27,14 @@ uLong ZCALLBACK ReadStream(voidpf opaque, voidpf, void* buffer, uLong size) {
 
 uLong ZCALLBACK WriteStream(voidpf, voidpf, const void*, uLong) { return 0; }
 
-ZPOS64_T ZCALLBACK TellStream(voidpf opaque, voidpf) { return StreamOf(opaque).position; }
+ZPOS64_T ZCALLBACK TellStream(voidpf opaque, voidpf) {
+  const ArchiveStream& stream = StreamOf(opaque);
+  return stream.position - stream.start;
+}
 
 long ZCALLBACK SeekStream(voidpf opaque, voidpf, ZPOS64_T offset, int origin) {
   ArchiveStream& stream = StreamOf(opaque);
-  std::uint64_t base = 0;
+  std::uint64_t base = stream.start;
   switch (origin) {
     case ZLIB_FILEFUNC_SEEK_SET:
       break;
@@ -42,7 +49,7 @@ long ZCALLBACK SeekStream(voidpf opaque, voidpf, ZPOS64_T offset, int origin) {
   }
   // The offset is unsigned; a step back arrives wrapped around.
   const std::uint64_t target = base + offset;
-  if (target > stream.size || !stream.file->Seek(target)) return -1;
+  if (target < stream.start || target > stream.size || !stream.file->Seek(target)) return -1;
   stream.position = target;
   return 0;
 }
@@ -56,6 +63,9 @@ int ZCALLBACK StreamError(voidpf opaque, voidpf) { return StreamOf(opaque).faile
 ZipArchive::ZipArchive(platform::Host& host, const std::string& path) {
   stream_.file = host.OpenForReading(path);
   if (stream_.file == nullptr || !stream_.file->Size(stream_.size)) return;
+  stream_.start = LocateArchiveStart(*stream_.file, stream_.size);
+  stream_.position = stream_.start;
+  if (!stream_.file->Seek(stream_.start)) return;
   zlib_filefunc64_def functions{};
   functions.zopen64_file = OpenStream;
   functions.zread_file = ReadStream;
@@ -72,9 +82,10 @@ ZipArchive::~ZipArchive() {
   if (handle_ != nullptr) unzClose(handle_);
 }
 
-OpenZipEntry::OpenZipEntry(unzFile archive, unsigned long method)
+OpenZipEntry::OpenZipEntry(unzFile archive, unsigned long method, unsigned long flags)
     : archive_(archive),
-      open_((method == 0 || method == Z_DEFLATED) && unzOpenCurrentFile(archive) == UNZ_OK) {}
+      open_((method == 0 || method == Z_DEFLATED) && (flags & kEncryptedFlag) == 0 &&
+            unzOpenCurrentFile(archive) == UNZ_OK) {}
 
 OpenZipEntry::~OpenZipEntry() {
   if (open_) unzCloseCurrentFile(archive_);

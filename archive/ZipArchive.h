@@ -14,16 +14,20 @@
 
 namespace archive_detail {
 
-// The file behind an open archive, as minizip's file functions see it.
+// The file behind an open archive, as minizip's file functions see it: from
+// the archive's own start on, whatever stands in front of it.
 struct ArchiveStream {
   std::unique_ptr<platform::InputFile> file;
+  std::uint64_t start = 0;     // of the archive, in the file
   std::uint64_t position = 0;  // in the file
-  std::uint64_t size = 0;
+  std::uint64_t size = 0;      // of the file
   bool failed = false;
 };
 
-// An archive read through the host; closed (with an entry still open in it)
-// on destruction.
+// An archive read through the host, presented to minizip's 64-bit interface
+// from where the archive begins (see ArchiveStart.h), so that it reads the
+// same bare or behind any leading bytes; closed (with an entry still open in
+// it) on destruction.
 class ZipArchive {
  public:
   ZipArchive(platform::Host& host, const std::string& path);
@@ -46,7 +50,9 @@ class OpenZipEntry {
   // `method` is the entry's compression method: only stored (0) and deflated
   // (8) entries can be read. minizip would hand out other methods it knows
   // by id as raw, still compressed data; those count as not openable.
-  OpenZipEntry(unzFile archive, unsigned long method);
+  // An encrypted entry (general-purpose flag bit 0) cannot be read either:
+  // without its password the reader would hand out the ciphertext.
+  OpenZipEntry(unzFile archive, unsigned long method, unsigned long flags);
   ~OpenZipEntry();
   OpenZipEntry(const OpenZipEntry&) = delete;
   OpenZipEntry& operator=(const OpenZipEntry&) = delete;

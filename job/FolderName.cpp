@@ -1,16 +1,18 @@
 #include "job/FolderName.h"
 
+#include "platform/NarrowText.h"
+
 namespace job {
 
 bool IsSingleFolderName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of("/\\") == std::string_view::npos;
+  return platform::FindSeparator(name) == std::string_view::npos;
 }
 
 bool HasParentComponent(std::string_view path) {
   std::size_t start = 0;
   while (start <= path.size()) {
-    std::size_t end = path.find_first_of("/\\", start);
+    std::size_t end = platform::FindSeparator(path, start);
     if (end == std::string_view::npos) end = path.size();
     if (path.substr(start, end - start) == "..") return true;
     start = end + 1;
@@ -31,7 +33,7 @@ bool StaysBelowCurrentFolder(std::string_view path) {
 
 bool IsInsideFolder(std::string_view path, std::string_view folder) {
   return !folder.empty() && path.size() > folder.size() && path.starts_with(folder) &&
-         (path[folder.size()] == '/' || path[folder.size()] == '\\');
+         platform::FindSeparator(path, folder.size()) == folder.size();
 }
 
 }  // namespace job

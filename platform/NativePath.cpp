@@ -1,12 +1,14 @@
 #include "platform/NativePath.h"
 
-#include <algorithm>
+#include "platform/NarrowText.h"
 
 namespace platform {
 
 std::string NativePath(std::string_view path) {
   std::string native(path);
-  std::replace(native.begin(), native.end(), '\\', '/');
+  for (std::size_t at = FindSeparator(native); at != std::string::npos; at = FindSeparator(native, at + 1)) {
+    native[at] = '/';
+  }
   return native;
 }
 

@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// Maps a path as the logic forms it to the system's form: every "\" becomes
-// "/". This is the only place where separators are translated.
+// Maps a path as the logic forms it to the system's form: every "\" that is
+// a character of its own (not the second byte of a two-byte character)
+// becomes "/". This is the only place where separators are translated.
 std::string NativePath(std::string_view path);
 
 }  // namespace platform

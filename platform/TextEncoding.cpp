@@ -15,6 +15,7 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);  // iconv_open failu
 // Process-wide, as the locale is. A missing converter means "narrow is UTF-8".
 struct Converters {
   std::string characterSet = "UTF-8";
+  DoubleByteKind doubleByteKind = DoubleByteKind::kNone;
   iconv_t toUtf8 = kNoConverter;
   iconv_t fromUtf8 = kNoConverter;
 
@@ -29,6 +30,19 @@ struct Converters {
 Converters& State() {
   static Converters converters;
   return converters;
+}
+
+DoubleByteKind DoubleByteKindOf(std::string name) {
+  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  for (const char* set : {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "WINDOWS-31J", "MS_KANJI", "CSSHIFTJIS"}) {
+    if (name == set) return DoubleByteKind::kShiftJis;
+  }
+  for (const char* set : {"BIG5", "BIG-5", "BIG5-HKSCS", "BIG5HKSCS", "CP950", "GBK", "CP936", "GB18030", "CP949",
+                          "UHC"}) {
+    if (name == set) return DoubleByteKind::kLeadFrom81;
+  }
+  if (name == "JOHAB" || name == "CP1361") return DoubleByteKind::kJohab;
+  return DoubleByteKind::kNone;
 }
 
 bool IsUtf8Name(const std::string& name) {
@@ -85,6 +99,7 @@ bool OpenTextConvertersFor(const std::string& name) {
   Converters& state = State();
   state.Close();
   state.characterSet = "UTF-8";
+  state.doubleByteKind = DoubleByteKind::kNone;
   // The C/POSIX locale reports ASCII; it counts as UTF-8.
   if (name.empty() || IsUtf8Name(name) || name == "ANSI_X3.4-1968") return true;
   state.toUtf8 = iconv_open("UTF-8", name.c_str());
@@ -94,10 +109,13 @@ bool OpenTextConvertersFor(const std::string& name) {
     return false;
   }
   state.characterSet = name;
+  state.doubleByteKind = DoubleByteKindOf(name);
   return true;
 }
 
 std::string NarrowCharacterSet() { return State().characterSet; }
+
+DoubleByteKind DoubleByteKindOfNarrowSet() { return State().doubleByteKind; }
 
 std::string NarrowToUtf8(std::string_view narrow) {
   const Converters& state = State();

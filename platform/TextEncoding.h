@@ -24,6 +24,12 @@ bool OpenTextConvertersFor(const std::string& characterSet);
 // C/POSIX locale and a locale that cannot be set).
 std::string NarrowCharacterSet();
 
+// Which bytes of the narrow set begin a two-byte character whose second byte
+// may be an ASCII byte; kNone where no second byte ever is (UTF-8, the EUC
+// sets, single-byte sets).
+enum class DoubleByteKind { kNone, kShiftJis, kLeadFrom81, kJohab };
+DoubleByteKind DoubleByteKindOfNarrowSet();
+
 // Characters that the target set cannot represent become "?". Invalid input
 // bytes become "?" as well.
 std::string NarrowToUtf8(std::string_view narrow);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/NarrowText.h"
 #include "platform/TextEncoding.h"
 
 WideString NarrowToWide(std::string narrow) { return WideString(platform::NarrowToUtf8(narrow)); }
@@ -16,7 +17,9 @@ std::string WideToNarrow(const xmlChar* wide) {
 int ReplaceAll(std::string& text, const std::string& find, const std::string& replacement) {
   if (find.empty()) return 0;
   int count = 0;
-  for (std::size_t at = text.find(find); at != std::string::npos; at = text.find(find, at + find.size())) {
+  // Matches begin on whole characters, never on a second byte.
+  for (std::size_t at = platform::FindText(text, find); at != std::string::npos;
+       at = platform::FindText(text, find, at + find.size())) {
     ++count;
   }
   if (count == 0) return 0;
@@ -25,7 +28,8 @@ int ReplaceAll(std::string& text, const std::string& find, const std::string& re
   const std::size_t occurrences = static_cast<std::size_t>(count);
   result.reserve(text.size() - find.size() * occurrences + replacement.size() * occurrences);
   std::size_t from = 0;
-  for (std::size_t at = text.find(find); at != std::string::npos; at = text.find(find, from)) {
+  for (std::size_t at = platform::FindText(text, find); at != std::string::npos;
+       at = platform::FindText(text, find, from)) {
     result.append(text, from, at - from);
     result.append(replacement);
     from = at + find.size();

@@ -9,6 +9,7 @@
 
 #include "archive/ExtractZip.h"
 #include "platform/LinuxHost.h"
+#include "platform/TextEncoding.h"
 #include "platform/testing/TestHost.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -124,6 +125,68 @@ TEST_F(ExtractZipEntryNamesTest, LongNameIsRefusedUnderTheFilterToo) {
   name.replace(name.size() - 5, 5, "CAP.xml");
   EXPECT_EQ(Extract({{"M/CAP.xml", "cap"}, {name, "long"}, {"M/CALDEF.xml", "cal"}}, /*filter=*/true), -1);
   EXPECT_EQ(ReadTree(Destination()), (Tree{{"M", std::nullopt}, {"M/CAP.xml", "cap"}}));
+}
+
+// A name in Unicode, as archives mark it, is unpacked under the locale's
+// character set; a name without such a mark is used byte for byte, and in a
+// two-byte set a 0x5C that ends a character is no separator.
+struct LocaleNameCase {
+  const char* label;
+  const char* characterSet;
+  ZipEntry entry;
+  int result;
+  std::string unpackedAs;  // the file's path below the destination
+};
+
+ZipEntry WithUnicodePath(const std::string& stored, const std::string& unicode, const std::string& crcOf) {
+  ZipEntry entry{stored, "data"};
+  entry.centralExtra = testing_support::UnicodePathField(crcOf, unicode);
+  return entry;
+}
+
+ZipEntry FlaggedUtf8(const std::string& name) {
+  ZipEntry entry{name, "data"};
+  entry.flags = 0x800;
+  return entry;
+}
+
+const std::string kModelUtf8 = "\xe3\x83\xa2\xe3\x83\x87\xe3\x83\xab";  // "MODERU" in katakana
+const std::string kModelEucJp = "\xa5\xe2\xa5\xc7\xa5\xeb";
+const std::string kSoShiftJis = "\x83\x5c";  // katakana SO: its second byte is "\\"
+
+TEST_F(ExtractZipEntryNamesTest, UnicodeNamesAreUnpackedInTheLocalesCharacterSet) {
+  const std::vector<LocaleNameCase> cases = {
+      {"flagged, UTF-8 locale", "UTF-8", FlaggedUtf8(kModelUtf8 + "/CAP.xml"), 0, kModelUtf8 + "/CAP.xml"},
+      {"flagged, EUC-JP locale", "EUC-JP", FlaggedUtf8(kModelUtf8 + "/CAP.xml"), 0, kModelEucJp + "/CAP.xml"},
+      {"unflagged, used as stored", "EUC-JP", {kModelEucJp + "/CAP.xml", "data"}, 0, kModelEucJp + "/CAP.xml"},
+      {"Unicode path field", "EUC-JP", WithUnicodePath("M_/CAP.xml", kModelUtf8 + "/CAP.xml", "M_/CAP.xml"), 0,
+       kModelEucJp + "/CAP.xml"},
+      {"Unicode path field made for another name", "EUC-JP",
+       WithUnicodePath("M_/CAP.xml", kModelUtf8 + "/CAP.xml", "other"), 0, "M_/CAP.xml"},
+      {"Unicode path field leading outside", "UTF-8", WithUnicodePath("M_/CAP.xml", "../CAP.xml", "M_/CAP.xml"),
+       -1, ""},
+      {"Unicode path field of 300 bytes", "UTF-8",
+       WithUnicodePath("M_/CAP.xml", NameOfLength(300), "M_/CAP.xml"), -1, ""},
+      {"Shift_JIS second byte 0x5C", "SHIFT_JIS", {kSoShiftJis + "/CAP.xml", "data"}, 0, kSoShiftJis + "/CAP.xml"},
+      {"Big5 second byte 0x5C", "BIG5", {"\xa5\x5c/CAP.xml", "data"}, 0, "\xa5\x5c/CAP.xml"},
+      {"Shift_JIS character before ..", "SHIFT_JIS", {kSoShiftJis + "../CAP.xml", "data"}, 0,
+       kSoShiftJis + "../CAP.xml"},
+      {"the same bytes under UTF-8", "UTF-8", {kSoShiftJis + "../CAP.xml", "data"}, -1, ""},
+  };
+  for (const LocaleNameCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(platform::OpenTextConvertersFor(c.characterSet));
+    fs::remove_all(root / "up");
+    fs::create_directories(Destination());
+    const int result = Extract({c.entry});
+    platform::OpenTextConvertersFor("UTF-8");
+    EXPECT_EQ(result, c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(testing_support::ReadFile(Destination() / c.unpackedAs), "data");
+    } else {
+      EXPECT_EQ(ReadTree(root / "up"), (Tree{{"D", std::nullopt}}));
+    }
+  }
 }
 
 }  // namespace

@@ -108,6 +108,25 @@ TEST_F(ExtractZipFaultsTest, ChecksumMismatchOfAWrittenEntryFailsAndEnds) {
   EXPECT_FALSE(fs::exists(Destination() / "M" / "CALDEF.xml"));
 }
 
+TEST_F(ExtractZipFaultsTest, DataEndingBeforeTheRecordedSizeFailAsAChecksumMismatchDoes) {
+  // The reader compares the checksum only once the recorded size has been
+  // delivered; data that end early would otherwise pass unnoticed.
+  const std::string content = Letters(3000);
+  for (const int method : {0, 8}) {
+    SCOPED_TRACE(testing::Message() << "method " << method);
+    std::string bytes = BuildZip({{"M/CAP.xml", content, method}, {"M/CALDEF.xml", "after"}});
+    const std::size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    for (const std::size_t sizeField : {central + 24, std::size_t{22}}) {
+      bytes[sizeField + 1] = static_cast<char>(bytes[sizeField + 1] + 1);  // 256 bytes more
+    }
+    fs::remove_all(Destination());
+    EXPECT_EQ(Extract(bytes), -1);
+    EXPECT_EQ(ReadFile(Destination() / "M" / "CAP.xml"), content);
+    EXPECT_FALSE(fs::exists(Destination() / "M" / "CALDEF.xml"));
+  }
+}
+
 TEST_F(ExtractZipFaultsTest, ChecksumOfAnEntryTheFilterSkipsIsNotChecked) {
   const std::string content = "skipped data " + Letters(100);
   std::string bytes = BuildZip({{"M/other.xml", content, 0}, {"M/CAP.xml", "cap"}});

@@ -212,18 +212,33 @@ TEST_F(ExtractZipTest, ArchiveWithoutEntriesGivesSuccessAndCreatesNothing) {
 TEST_F(ExtractZipTest, ArchiveWithOtherBytesInFrontGivesTheSameFiles) {
   const std::vector<ZipEntry> entries = {
       {"A/", ""}, {"A/B/x.xml", Bytes(3000, 7), 8}, {"A/s.bin", Bytes(1500, 8), 0}, {"y.xml", "y"}};
-  const std::string bare = BuildZip(entries);
-  WriteFile(root / "bare.zip", bare);
-  WriteFile(root / "monitor.dat", WrapInMonitorFile(bare, "made by the tests").value());
-  WriteFile(root / "prefixed.zip", std::string(1000, '\x5A') + bare);
+  const std::string classic = BuildZip(entries);
+  ASSERT_EQ(ExtractZip(host, WriteArchive(entries), (root / "expected").string(), false), 0);
+  const Tree expected = ReadTree(root / "expected");
+  ASSERT_EQ(expected, ListArchive(root / "archive.zip"));
 
-  ASSERT_EQ(ExtractZip(host, (root / "bare.zip").string(), (root / "bare").string(), false), 0);
-  ASSERT_EQ(ExtractZip(host, (root / "monitor.dat").string(), (root / "monitor").string(), false), 0);
-  ASSERT_EQ(ExtractZip(host, (root / "prefixed.zip").string(), (root / "prefixed").string(), false), 0);
-  const Tree expected = ReadTree(root / "bare");
-  EXPECT_EQ(expected, ListArchive(root / "bare.zip"));
-  EXPECT_EQ(ReadTree(root / "monitor"), expected);
-  EXPECT_EQ(ReadTree(root / "prefixed"), expected);
+  // Zip64 end records are found by their recorded offset, which counts from
+  // the archive's start, not the file's.
+  const std::vector<std::pair<std::string, std::string>> forms = {
+      {"classic", classic},
+      {"zip64", testing_support::WithZip64EndRecords(classic, false)},
+      {"zip64-saturated", testing_support::WithZip64EndRecords(classic, true)},
+  };
+  for (const auto& [form, bare] : forms) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"bare", bare},
+        {"monitor", WrapInMonitorFile(bare, "made by the tests").value()},
+        {"prefixed", std::string(1000, '\x5A') + bare},
+    };
+    for (const auto& [shape, bytes] : files) {
+      SCOPED_TRACE(form + " " + shape);
+      const fs::path file = root / (form + "-" + shape + ".zip");
+      WriteFile(file, bytes);
+      const fs::path destination = root / (form + "-" + shape);
+      EXPECT_EQ(ExtractZip(host, file.string(), destination.string(), false), 0);
+      EXPECT_EQ(ReadTree(destination), expected);
+    }
+  }
 }
 
 TEST_F(ExtractZipTest, ArchiveThatCannotBeOpenedFailsAndCreatesNothing) {
@@ -245,6 +260,21 @@ TEST_F(ExtractZipTest, UnsupportedMethodEndsTheExtractionEvenWhenFiltered) {
       const fs::path destination = root / ("out" + std::to_string(method) + (filter ? "f" : ""));
       const std::string archive = WriteArchive(
           {{"M/CAP.xml", "cap"}, {"M/other.bin", "raw data", method}, {"M/CALDEF.xml", "cal"}});
+      EXPECT_EQ(ExtractZip(host, archive, destination.string(), filter), -1);
+      EXPECT_EQ(ReadTree(destination), (Tree{{"M", std::nullopt}, {"M/CAP.xml", "cap"}}));
+    }
+  }
+}
+
+TEST_F(ExtractZipTest, EncryptedEntryEndsTheExtractionEvenWhenFiltered) {
+  // Without a password the reader would hand out the ciphertext as data.
+  for (const int method : {0, 8}) {
+    for (const bool filter : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "method " << method << (filter ? " filtered" : ""));
+      const fs::path destination = root / ("out" + std::to_string(method) + (filter ? "f" : ""));
+      ZipEntry encrypted{"M/other.bin", "looks like ciphertext", method};
+      encrypted.flags = 0x1;
+      const std::string archive = WriteArchive({{"M/CAP.xml", "cap"}, encrypted, {"M/CALDEF.xml", "cal"}});
       EXPECT_EQ(ExtractZip(host, archive, destination.string(), filter), -1);
       EXPECT_EQ(ReadTree(destination), (Tree{{"M", std::nullopt}, {"M/CAP.xml", "cap"}}));
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/NarrowText.h"
 #include "platform/NativePath.h"
 #include "platform/TextEncoding.h"
 
@@ -32,6 +33,21 @@ TEST_F(TextEncodingTest, UnrepresentableCharactersBecomeQuestionMarks) {
 TEST_F(TextEncodingTest, UnknownCharacterSetCannotStart) {
   EXPECT_FALSE(platform::OpenTextConvertersFor("NO-SUCH-CHARSET-42"));
   EXPECT_EQ(platform::Utf8ToNarrow("x"), "x");
+}
+
+TEST_F(TextEncodingTest, SecondBytesOfTwoByteCharactersAreNeitherSeparatorsNorMatchStarts) {
+  // Katakana SO in Shift_JIS and a Big5 ideograph both end in 0x5C.
+  for (const auto& [set, character] : {std::pair{"SHIFT_JIS", "\x83\x5c"}, std::pair{"BIG5", "\xa5\x5c"}}) {
+    SCOPED_TRACE(set);
+    ASSERT_TRUE(platform::OpenTextConvertersFor(set));
+    const std::string path = std::string(character) + "\\x";
+    EXPECT_EQ(platform::NativePath(path), std::string(character) + "/x");
+    EXPECT_EQ(platform::FindSeparator(path), 2u);
+    EXPECT_EQ(platform::FindText(std::string(character) + "\\CAP", "\\CAP"), 2u);
+    EXPECT_EQ(platform::FindText(std::string(character) + "CAP", "\\CAP"), std::string::npos);
+  }
+  ASSERT_TRUE(platform::OpenTextConvertersFor("UTF-8"));
+  EXPECT_EQ(platform::NativePath("\x83\x5c"), "\x83/");
 }
 
 TEST(NativePathTest, BackslashesBecomeSlashes) {

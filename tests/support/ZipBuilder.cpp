@@ -71,6 +71,11 @@ void Write16(std::string& bytes, std::size_t at, int value) {
   bytes.at(at + 1) = static_cast<char>((value >> 8) & 0xFF);
 }
 
+// Appends `value` in `count` little-endian bytes.
+void Append(std::string& bytes, std::uint64_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
 }  // namespace
 
 std::string BuildZip(const std::vector<ZipEntry>& entries) {
@@ -87,9 +92,11 @@ std::string BuildZip(const std::vector<ZipEntry>& entries) {
     const bool raw = entry.method != 0 && entry.method != Z_DEFLATED;
     const int method = entry.method == Z_DEFLATED ? Z_DEFLATED : 0;
     const int level = method == Z_DEFLATED ? Z_DEFAULT_COMPRESSION : 0;
-    Check(zipOpenNewFileInZip2(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                               method, level, raw ? 1 : 0) == ZIP_OK,
-          "zipOpenNewFileInZip2");
+    Check(zipOpenNewFileInZip4(zip, entry.name.c_str(), &info, nullptr, 0,
+                               entry.centralExtra.empty() ? nullptr : entry.centralExtra.data(),
+                               static_cast<uInt>(entry.centralExtra.size()), nullptr, method, level, raw ? 1 : 0,
+                               -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, entry.flags) == ZIP_OK,
+          "zipOpenNewFileInZip4");
     if (!entry.content.empty()) {
       Check(zipWriteInFileInZip(zip, entry.content.data(),
                                 static_cast<unsigned>(entry.content.size())) == ZIP_OK,
@@ -128,6 +135,50 @@ void SetEntryMethod(std::string& archive, std::size_t index, int method) {
   }
   Write16(archive, central + 10, method);
   Write16(archive, Read32(archive, central + 42) + 8, method);
+}
+
+std::string WithZip64EndRecords(const std::string& archive, bool saturate) {
+  const std::size_t end = archive.size() - 22;
+  if (archive.size() < 22 || Read32(archive, end) != 0x06054b50) {
+    throw std::runtime_error("WithZip64EndRecords: no end-of-central-directory record");
+  }
+  const std::uint64_t entries = Read16(archive, end + 10);
+  const std::uint64_t directorySize = Read32(archive, end + 12);
+  const std::uint64_t directoryOffset = Read32(archive, end + 16);
+
+  std::string result = archive.substr(0, end);
+  Append(result, 0x06064b50, 4);
+  Append(result, 44, 8);  // the record's size after this field
+  Append(result, 45, 2);  // made by
+  Append(result, 45, 2);  // needed to extract
+  Append(result, 0, 4);   // this disk
+  Append(result, 0, 4);   // the directory's disk
+  Append(result, entries, 8);
+  Append(result, entries, 8);
+  Append(result, directorySize, 8);
+  Append(result, directoryOffset, 8);
+  Append(result, 0x07064b50, 4);
+  Append(result, 0, 4);
+  Append(result, end, 8);  // where the zip64 record stands
+  Append(result, 1, 4);    // disks in all
+  Append(result, 0x06054b50, 4);
+  Append(result, 0, 4);  // disk numbers
+  Append(result, saturate ? 0xFFFF : entries, 2);
+  Append(result, saturate ? 0xFFFF : entries, 2);
+  Append(result, saturate ? 0xFFFFFFFF : directorySize, 4);
+  Append(result, saturate ? 0xFFFFFFFF : directoryOffset, 4);
+  Append(result, 0, 2);  // comment length
+  return result;
+}
+
+std::string UnicodePathField(const std::string& storedName, const std::string& utf8Name) {
+  std::string field;
+  Append(field, 0x7075, 2);
+  Append(field, 5 + utf8Name.size(), 2);
+  Append(field, 1, 1);
+  Append(field, crc32(0, reinterpret_cast<const Bytef*>(storedName.data()), static_cast<uInt>(storedName.size())),
+         4);
+  return field + utf8Name;
 }
 
 }  // namespace testing_support

@@ -15,6 +15,10 @@ struct ZipEntry {
   // 0 stored, 8 deflated; any other value writes `content` unchanged as the
   // entry's data and records that compression method id.
   int method = 8;
+  // General-purpose flag bits to set besides the writer's own (bit 11: the
+  // name is UTF-8), and the extra field of the entry's central record.
+  unsigned flags = 0;
+  std::string centralExtra = {};
 };
 
 // The bytes of an archive holding `entries` in this order.
@@ -24,5 +28,15 @@ std::string BuildZip(const std::vector<ZipEntry>& entries);
 // archive order), in its local and its central header. With a method of 0,
 // this turns crafted data written as stored into, say, a deflate stream.
 void SetEntryMethod(std::string& archive, std::size_t index, int method);
+
+// The same archive with zip64 end records (a zip64 end record and its
+// locator before the classic one). With `saturate`, the classic record holds
+// 0xFFFF and 0xFFFFFFFF in every count, size and offset, as writers put it
+// when the values do not fit; without, it keeps the real values.
+std::string WithZip64EndRecords(const std::string& archive, bool saturate);
+
+// An Info-ZIP Unicode path extra field (0x7075) giving `utf8Name` for an
+// entry stored under `storedName`.
+std::string UnicodePathField(const std::string& storedName, const std::string& utf8Name);
 
 }  // namespace testing_support

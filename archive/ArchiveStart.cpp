@@ -1,0 +1,80 @@
+#include "archive/ArchiveStart.h"
+
+#include <vector>
+
+namespace archive_detail {
+namespace {
+
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint64_t kEndSize = 22;
+constexpr std::uint64_t kZip64LocatorSize = 20;
+constexpr std::uint64_t kZip64EndFixedSize = 56;
+// The end record with the longest comment it can carry.
+constexpr std::uint64_t kEndSearchSpan = kEndSize + 0xFFFF;
+
+std::uint64_t Little(const unsigned char* bytes, int count) {
+  std::uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+bool ReadAt(platform::InputFile& file, std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+  if (!file.Seek(offset)) return false;
+  std::size_t done = 0;
+  while (done < size) {
+    const std::ptrdiff_t count = file.Read(buffer + done, size - done);
+    if (count <= 0) return false;
+    done += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+// The start an archive has when its zip64 end record, which the locator
+// before `end` points to, actually stands where it is found. Returns false
+// when there is no zip64 record.
+bool Zip64Start(platform::InputFile& file, std::uint64_t end, std::uint64_t& start) {
+  if (end < kZip64LocatorSize + kZip64EndFixedSize) return false;
+  const std::uint64_t locator = end - kZip64LocatorSize;
+  unsigned char bytes[kZip64LocatorSize];
+  if (!ReadAt(file, locator, bytes, sizeof bytes) || Little(bytes, 4) != kZip64LocatorSignature) return false;
+  const std::uint64_t recorded = Little(bytes + 8, 8);
+  // The record ends where the locator begins; its own size field says how
+  // far back it starts (56 bytes without extensible data).
+  unsigned char record[12];
+  const std::uint64_t at = locator - kZip64EndFixedSize;
+  if (!ReadAt(file, at, record, sizeof record) || Little(record, 4) != kZip64EndSignature ||
+      Little(record + 4, 8) != kZip64EndFixedSize - 12 || at < recorded) {
+    return false;
+  }
+  start = at - recorded;
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t LocateArchiveStart(platform::InputFile& file, std::uint64_t size) {
+  if (size < kEndSize) return 0;
+  const std::uint64_t span = size < kEndSearchSpan ? size : kEndSearchSpan;
+  std::vector<unsigned char> tail(span);
+  if (!ReadAt(file, size - span, tail.data(), tail.size())) return 0;
+  // The last end record, as the reader itself takes it.
+  for (std::uint64_t i = span - kEndSize + 1; i-- > 0;) {
+    if (Little(&tail[i], 4) != kEndSignature) continue;
+    const std::uint64_t end = size - span + i;
+    std::uint64_t start = 0;
+    if (Zip64Start(file, end, start)) return start;
+    const std::uint64_t directorySize = Little(&tail[i + 12], 4);
+    const std::uint64_t directoryOffset = Little(&tail[i + 16], 4);
+    if (directoryOffset + directorySize > end) return 0;
+    // An archive that is nothing but its end record is read from the file's
+    // start: the reader takes a record at its very first byte for none found,
+    // and one further in accounts for the bytes in front by itself.
+    if (directoryOffset + directorySize == 0) return 0;
+    return end - (directoryOffset + directorySize);
+  }
+  return 0;
+}
+
+}  // namespace archive_detail
