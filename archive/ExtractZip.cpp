@@ -1,26 +1,23 @@
 #include "archive/ExtractZip.h"
 
+#include <zlib.h>
+
 #include <algorithm>
-#include <cstring>
 #include <memory>
-#include <string_view>
-#include <vector>
 
 #include "archive/CreateFolderPath.h"
 #include "archive/EntryName.h"
+#include "archive/EntryRecord.h"
 #include "archive/UnpackLimits.h"
 #include "archive/ZipArchive.h"
 #include "platform/NarrowText.h"
 
 namespace {
 
+using archive_detail::EntryRecord;
 using archive_detail::OpenZipEntry;
 using archive_detail::ZipArchive;
 
-// Entry names of up to 259 bytes fit, with their terminating NUL.
-constexpr std::size_t kNameBufferSize = 260;
-// The longest extra field a directory record can carry.
-constexpr std::size_t kExtraBufferSize = 0xFFFF;
 constexpr unsigned kCopyBufferSize = 1024;
 
 bool PassesFilter(const std::string& outputPath) {
@@ -33,6 +30,7 @@ struct EntryCopy {
   bool writeFailed = false;
   bool readFailed = false;
   std::uint64_t delivered = 0;  // bytes the entry gave
+  unsigned long crc = crc32(0, nullptr, 0);  // of those bytes
 };
 
 // Writes all `size` bytes, resuming after a partial write, with the pause
@@ -66,6 +64,7 @@ EntryCopy CopyEntryToFile(platform::Host& host, OpenZipEntry& entry, const std::
       break;
     }
     copy.delivered += static_cast<std::uint64_t>(count);
+    copy.crc = crc32(copy.crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(count));
     if (!WriteChunk(host, *file, buffer, static_cast<std::size_t>(count))) copy.writeFailed = true;
   }
   if (!file->Close()) copy.writeFailed = true;
@@ -90,21 +89,16 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
   if (!archive_detail::WithinUnpackLimits(archive.handle())) return -1;
   if (unzGoToFirstFile(archive.handle()) != UNZ_OK) return -1;
 
-  std::vector<char> extra(kExtraBufferSize);
+  EntryRecord record;
   for (;;) {
-    unz_file_info64 info{};
-    char nameBuffer[kNameBufferSize] = {};
     // An entry whose directory record cannot be read has no name to place
     // it by; going on would leave it out unnoticed.
-    if (unzGetCurrentFileInfo64(archive.handle(), &info, nameBuffer, kNameBufferSize, extra.data(), extra.size(),
-                                nullptr, 0) != UNZ_OK) {
+    if (!record.ReadCurrent(archive.handle())) {
       result = -1;
       break;
     }
-    // A name that fills the buffer has no NUL; never read past the buffer.
-    const std::string_view storedName(nameBuffer, strnlen(nameBuffer, kNameBufferSize));
-    const std::string name = archive_detail::EntryNameInLocale(
-        storedName, info.flag, std::string_view(extra.data(), std::min<std::size_t>(info.size_file_extra, extra.size())));
+    const unz_file_info64& info = record.info();
+    const std::string name = archive_detail::EntryNameInLocale(record.storedName(), info.flag, record.extraField());
     const std::string outputPath = destination + "/" + name;
     const std::string tail = outputPath.substr(outputPath.rfind('/') + 1);
 
@@ -117,7 +111,7 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
     }
     // A name cut short by the buffer can neither be filtered nor placed; one
     // that grows beyond it in the locale's character set is refused alike.
-    if (info.size_filename >= kNameBufferSize || name.size() >= kNameBufferSize) {
+    if (record.NameCutShort() || name.size() >= EntryRecord::kNameBufferSize) {
       result = -1;
       break;
     }
@@ -138,9 +132,11 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
           break;
         }
         if (copy.writeFailed) result = -1;
-        // The whole entry was read, so its checksum has been compared; data
-        // that end before the recorded size are damaged just the same.
-        if (entry.Close() == UNZ_CRCERROR || copy.delivered != info.uncompressed_size) {
+        // Data that do not match their checksum, or that end before or
+        // after the recorded size, are damaged. The reader compares the
+        // checksum only when it has delivered the size it took from the
+        // record, so the comparison is made here for every entry.
+        if (entry.Close() == UNZ_CRCERROR || copy.delivered != info.uncompressed_size || copy.crc != info.crc) {
           result = -1;
           break;
         }
