@@ -8,9 +8,11 @@ NORMAL_PRESET := $(if $(CI),ci,release)
 ASAN_PRESET := $(if $(CI),ci-asan,asan)
 
 PACKAGES := cmake ninja-build g++ pkg-config libxml2-dev libminizip-dev zlib1g-dev libgtest-dev
+# Other zip programs, which make the test suite's archives of other producers.
+TEST_PACKAGES := zip p7zip-full libarchive-tools python3
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build test test-normal test-asan clean
+.PHONY: deps test-deps build test test-normal test-asan clean
 
 # Installs those of the Debian packages $(1) that are missing, with
 # `apt-get update` first; does nothing when all are present.
@@ -28,18 +30,21 @@ endef
 deps:
 	$(call install-missing,$(PACKAGES))
 
+test-deps: deps
+	$(call install-missing,$(TEST_PACKAGES))
+
 build: deps
 	cmake --preset $(NORMAL_PRESET) >/dev/null
 	cmake --build --preset $(NORMAL_PRESET) -j $(JOBS)
 
 test: test-normal test-asan
 
-test-normal: deps
+test-normal: test-deps
 	cmake --preset $(NORMAL_PRESET) >/dev/null
 	cmake --build --preset $(NORMAL_PRESET) -j $(JOBS)
 	ctest --preset $(NORMAL_PRESET) -j $(JOBS)
 
-test-asan: deps
+test-asan: test-deps
 	cmake --preset $(ASAN_PRESET) >/dev/null
 	cmake --build --preset $(ASAN_PRESET) -j $(JOBS)
 	ctest --preset $(ASAN_PRESET) -j $(JOBS)

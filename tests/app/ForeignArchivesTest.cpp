@@ -88,7 +88,7 @@ const std::vector<ForeignCase>& Cases() {
       {"ZipStored", {"zip"}, "zip -qr0 out.zip A", Outcome::kSameFiles},
       {"ZipStreamedWithDataDescriptors", {"zip"}, "zip -qr - A | cat > out.zip", Outcome::kSameFiles},
       {"ZipForcedZip64", {"zip"}, "zip -qr -fz out.zip A", Outcome::kSameFiles},
-      {"ZipFromAPipeWritesZip64", {"zip"}, "cat A/data.bin | zip -q - - | cat > out.zip", Outcome::kStdinEntry},
+      {"ZipFromAPipeWritesZip64", {"zip"}, "cat A/data.bin | zip -q - - > out.zip", Outcome::kStdinEntry},
       {"ZipWithAnArchiveComment", {"zip"}, "zip -qr out.zip A && echo 'made by hand' | zip -qz out.zip",
        Outcome::kSameFiles},
       {"ZipNamesFlaggedUtf8", {"zip"}, "zip -qr -UN=UTF8 out.zip A", Outcome::kSameFiles},
