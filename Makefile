@@ -8,8 +8,9 @@ NORMAL_PRESET := $(if $(CI),ci,release)
 ASAN_PRESET := $(if $(CI),ci-asan,asan)
 
 PACKAGES := cmake ninja-build g++ pkg-config libxml2-dev libminizip-dev zlib1g-dev libgtest-dev
-# Other zip programs, which make the test suite's archives of other producers.
-TEST_PACKAGES := zip p7zip-full libarchive-tools python3
+# Other zip programs, which make the test suite's archives of other producers,
+# and an independent zip reader for the zip fuzz target's differential check.
+TEST_PACKAGES := zip p7zip-full libarchive-tools python3 libarchive-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps test-deps build test test-normal test-asan clean
@@ -56,7 +57,7 @@ clean:
 # with ASan and UBSan) and runs each for FUZZ_SECONDS over its corpus; it
 # fails when a target finds something.
 FUZZ_SECONDS ?= 600
-FUZZ_PACKAGES := clang-14 libclang-rt-14-dev
+FUZZ_PACKAGES := clang-14 libclang-rt-14-dev libarchive-dev
 
 .PHONY: fuzz fuzz-deps
 

@@ -3,15 +3,23 @@
 // once with the filter off and once with it on, with the write pause off.
 // Nothing may be created outside the destination, and with the filter on
 // every file written must have "CALDEF.xml" or "CAP.xml" in its path.
+// Differential check against an independent reader (libarchive): when the
+// extraction without the filter succeeds, every file entry that reader finds
+// intact was written with the same bytes, and none that it finds damaged or
+// encrypted was there.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "archive/ExtractZip.h"
 #include "fuzz/support/Finding.h"
 #include "fuzz/support/GuardedHost.h"
+#include "fuzz/support/IndependentZipReader.h"
 #include "fuzz/support/ScratchFolder.h"
 #include "platform/LinuxHost.h"
 
@@ -40,6 +48,44 @@ void CheckFilteredFiles(const fs::path& destination) {
   }
 }
 
+// Names the comparison can place without knowing the extraction's rules:
+// plain ASCII paths with no separator doubled, no "." or ".." parts.
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.back() == '/') return false;
+  for (const char c : name) {
+    if (c < 0x21 || c > 0x7E || c == '\\' || c == ':') return false;
+  }
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void CompareWithIndependentReader(const std::uint8_t* data, std::size_t size, const fs::path& destination) {
+  // The extraction's own bound on what an archive may unpack.
+  const fuzz_support::IndependentReading reading = fuzz_support::ReadIndependently(data, size, 16u << 20);
+  std::map<std::string, int> occurrences;
+  for (const auto& entry : reading.entries) ++occurrences[entry.name];
+  for (const auto& entry : reading.entries) {
+    if (!entry.regularFile) continue;
+    if (entry.damaged) Finding("unpacked without complaint, but the independent reader finds damage: " + entry.name);
+    if (!IsPlainName(entry.name) || occurrences[entry.name] != 1) continue;
+    const fs::path file = destination / entry.name;
+    if (!fs::is_regular_file(fs::symlink_status(file))) Finding("entry not unpacked: " + entry.name);
+    if (ReadWhole(file) != entry.data) Finding("entry unpacked with other bytes than the independent reader's: " + entry.name);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(destination);
     fuzz_support::GuardedHost host(real, {destination});
     // As profile staging passes it: absolute, with a closing backslash.
-    ExtractZip(host, archive.string(), destination.string() + "\\", filter);
+    const int result = ExtractZip(host, archive.string(), destination.string() + "\\", filter);
+    if (result == 0 && !filter) CompareWithIndependentReader(data, size, destination);
 
     for (const std::string& line : fuzz_support::ListTree(root)) {
       if (!IsAllowed(line)) Finding("written outside the destination: " + line);
