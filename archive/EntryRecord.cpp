@@ -7,8 +7,6 @@
 namespace archive_detail {
 namespace {
 
-// The longest extra field a directory record can carry.
-constexpr std::size_t kExtraBufferSize = 0xFFFF;
 constexpr unsigned kZip64Block = 0x0001;
 constexpr std::uint64_t kSaturated32 = 0xFFFFFFFF;
 
@@ -28,26 +26,30 @@ void TakeZip64Sizes(std::string_view extraField, unz_file_info64& info) {
 
 }  // namespace
 
-EntryRecord::EntryRecord() : extra_(kExtraBufferSize) {}
-
 bool EntryRecord::ReadCurrent(unzFile archive) {
   info_ = {};
   std::memset(name_, 0, sizeof name_);
-  if (unzGetCurrentFileInfo64(archive, &info_, name_, kNameBufferSize, extra_.data(), extra_.size(), nullptr, 0) !=
+  if (unzGetCurrentFileInfo64(archive, &info_, name_, kNameBufferSize, shortExtra_, kShortExtraSize, nullptr, 0) !=
       UNZ_OK) {
     return false;
   }
-  TakeZip64Sizes(extraField(), info_);
+  if (info_.size_file_extra <= kShortExtraSize) {
+    extra_ = std::string_view(shortExtra_, info_.size_file_extra);
+  } else {
+    longExtra_.resize(info_.size_file_extra);
+    if (unzGetCurrentFileInfo64(archive, &info_, nullptr, 0, longExtra_.data(), longExtra_.size(), nullptr, 0) !=
+        UNZ_OK) {
+      return false;
+    }
+    extra_ = std::string_view(longExtra_.data(), longExtra_.size());
+  }
+  TakeZip64Sizes(extra_, info_);
   return true;
 }
 
 std::string_view EntryRecord::storedName() const {
   // A name that fills the buffer has no NUL; never read past the buffer.
   return std::string_view(name_, strnlen(name_, kNameBufferSize));
-}
-
-std::string_view EntryRecord::extraField() const {
-  return std::string_view(extra_.data(), info_.size_file_extra < extra_.size() ? info_.size_file_extra : extra_.size());
 }
 
 }  // namespace archive_detail

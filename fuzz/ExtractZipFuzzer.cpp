@@ -4,9 +4,9 @@
 // Nothing may be created outside the destination, and with the filter on
 // every file written must have "CALDEF.xml" or "CAP.xml" in its path.
 // Differential check against an independent reader (libarchive): when the
-// extraction without the filter succeeds, every file entry that reader finds
-// intact was written with the same bytes, and none that it finds damaged or
-// encrypted was there.
+// extraction without the filter succeeds, every file it wrote under the name
+// of an entry that reader finds intact holds that entry's bytes, and one of
+// an entry it finds damaged begins with what it delivered before the damage.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +41,7 @@ bool IsAllowed(const std::string& line) {
 void CheckFilteredFiles(const fs::path& destination) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(destination)) {
     if (!entry.is_regular_file()) continue;
-    const std::string relative = fs::relative(entry.path(), destination).generic_string();
+    const std::string relative = entry.path().lexically_relative(destination).generic_string();
     if (relative.find("CALDEF.xml") == std::string::npos && relative.find("CAP.xml") == std::string::npos) {
       Finding("the filter let through " + relative);
     }
@@ -77,12 +77,24 @@ void CompareWithIndependentReader(const std::uint8_t* data, std::size_t size, co
   std::map<std::string, int> occurrences;
   for (const auto& entry : reading.entries) ++occurrences[entry.name];
   for (const auto& entry : reading.entries) {
-    if (!entry.regularFile) continue;
-    if (entry.damaged) Finding("unpacked without complaint, but the independent reader finds damage: " + entry.name);
-    if (!IsPlainName(entry.name) || occurrences[entry.name] != 1) continue;
+    if (!entry.regularFile || !IsPlainName(entry.name) || occurrences[entry.name] != 1) continue;
+    // The readers may name an entry differently (one by its directory
+    // record, the other by its local header); only a file of the same name
+    // can be compared.
     const fs::path file = destination / entry.name;
-    if (!fs::is_regular_file(fs::symlink_status(file))) Finding("entry not unpacked: " + entry.name);
-    if (ReadWhole(file) != entry.data) Finding("entry unpacked with other bytes than the independent reader's: " + entry.name);
+    if (!fs::is_regular_file(fs::symlink_status(file))) continue;
+    const std::string written = ReadWhole(file);
+    if (!entry.damaged && written != entry.data) {
+      Finding("entry unpacked with other bytes than the independent reader's: " + entry.name);
+    }
+    // Where that reader stops at damage, what it delivered up to there must
+    // still be what was written. (It is stricter about the framing than the
+    // extraction needs to be: a stream that has given all its bytes, which
+    // match the recorded size and checksum, but does not end properly.)
+    if (entry.damaged && written.compare(0, entry.data.size(), entry.data) != 0) {
+      Finding("entry unpacked with other bytes than the independent reader delivered before the damage it "
+              "reports: " + entry.name);
+    }
   }
 }
 
@@ -90,17 +102,25 @@ void CompareWithIndependentReader(const std::uint8_t* data, std::size_t size, co
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fs::path root = fuzz_support::Scratch().path();
-  fuzz_support::Scratch().Empty();
   const fs::path archive = root / "archive.lmf";
+  const fs::path destination = root / kDestination;
+  // An extraction that wrote nothing leaves the empty destination for the
+  // next one; the scratch folder is emptied only after one that did.
+  static bool untouched = false;
+  if (!untouched) {
+    fuzz_support::Scratch().Empty();
+    fs::create_directories(destination);
+  }
   fuzz_support::WriteBytes(archive, data, size);
   platform::LinuxHost real(root.string(), 0);
 
+  untouched = true;
   for (const bool filter : {false, true}) {
-    const fs::path destination = root / kDestination;
-    fs::create_directories(destination);
     fuzz_support::GuardedHost host(real, {destination});
     // As profile staging passes it: absolute, with a closing backslash.
     const int result = ExtractZip(host, archive.string(), destination.string() + "\\", filter);
+    if (!host.Acted()) continue;
+    untouched = false;
     if (result == 0 && !filter) CompareWithIndependentReader(data, size, destination);
 
     for (const std::string& line : fuzz_support::ListTree(root)) {
@@ -108,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (filter) CheckFilteredFiles(destination);
     fs::remove_all(root / "outer");
+    fs::create_directories(destination);
   }
   return 0;
 }

@@ -96,7 +96,7 @@ const std::map<std::string, std::string>& MonitorFiles() {
 Tree ReadTree(const fs::path& folder) {
   Tree tree;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string relative = fs::relative(entry.path(), folder).generic_string();
+    const std::string relative = entry.path().lexically_relative(folder).generic_string();
     tree[relative] = entry.is_directory() ? kFolder : testing_support::ReadFile(entry.path());
   }
   return tree;
@@ -185,13 +185,18 @@ void CheckStore(const fs::path& root, const std::string& location, bool filter) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fs::path root = fuzz_support::Scratch().path();
-  fuzz_support::Scratch().Empty();
-  WriteFixture(root);
   const fs::path package = root / "package";
-  fuzz_support::WriteBytes(package / "LumoraMonitorFileInfo.xml", data, size);
-
   const std::vector<std::string> changeable = {"package", "lumora", "tessaro"};
-  const std::vector<std::string> outsideBefore = fuzz_support::ListTree(root, changeable);
+  // Most descriptions end before anything is written: the fixture such runs
+  // leave is kept for the next input instead of being written anew.
+  static bool fixtureUntouched = false;
+  static std::vector<std::string> outsideBefore;
+  if (!fixtureUntouched) {
+    fuzz_support::Scratch().Empty();
+    WriteFixture(root);
+    outsideBefore = fuzz_support::ListTree(root, changeable);
+  }
+  fuzz_support::WriteBytes(package / "LumoraMonitorFileInfo.xml", data, size);
   const std::vector<std::string> packageBefore = fuzz_support::ListTree(package);
 
   const testing_support::CurrentDirectoryScope inPackage(package);
@@ -203,6 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (result != 0) break;
     const RunOutcome outcome = Run(host, mainProduct);
     result = outcome.result;
+    // A run that wrote nothing left everything as it was.
+    if (!host.Acted()) continue;
     const std::string product = mainProduct ? "the main product's run" : "the second product's run";
     if (fuzz_support::ListTree(root, changeable) != outsideBefore) {
       Finding(product + " wrote outside the package folder and the stores");
@@ -213,5 +220,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckStore(root, "lumora", false);
     CheckStore(root, "tessaro", true);
   }
+  fixtureUntouched = !host.Acted();
   return 0;
 }

@@ -52,6 +52,7 @@ std::optional<fs::path> GuardedHost::Resolve(const std::string& given, bool crea
 
 bool GuardedHost::Confine(const char* operation, const std::string& path, bool createsParents,
                           bool mayBeWritableFolder) const {
+  acted_ = true;
   const std::optional<fs::path> resolved = Resolve(path, createsParents);
   if (!resolved) return false;
   std::string name = resolved->generic_string();

@@ -43,6 +43,10 @@ class GuardedHost : public platform::Host {
   void ShowMessage(const std::string& caption, const std::string& text,
                    platform::MessageIcon icon) override;
 
+  // Whether any call that writes, removes or renames was made: without one,
+  // the file system is as it was before.
+  bool Acted() const { return acted_; }
+
  private:
   // What the call would act on, or none when the system would refuse it
   // before touching anything (a missing or non-folder component on the way).
@@ -58,6 +62,7 @@ class GuardedHost : public platform::Host {
 
   platform::Host& real_;
   std::vector<std::string> writable_;  // canonical, generic form
+  mutable bool acted_ = false;
 };
 
 }  // namespace fuzz_support

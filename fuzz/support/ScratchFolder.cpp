@@ -43,7 +43,7 @@ std::vector<std::string> ListTree(const fs::path& root, const std::vector<std::s
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(root, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const std::string relative = fs::relative(it->path(), root).generic_string();
+    const std::string relative = it->path().lexically_relative(root).generic_string();
     const fs::file_status status = it->symlink_status();
     std::string line = relative;
     if (fs::is_symlink(status)) {
