@@ -77,6 +77,17 @@ demo: deps
 	cmake --build --preset $(NORMAL_PRESET) -j $(JOBS) --target LumoraMonitorFileSetting example_package
 	examples/run-demo.sh build/$(NORMAL_PRESET)
 
+# --- Real dialogs: the tool's messages as zenity dialogs on an X server of
+# their own (Xvfb), under UTF-8 and legacy Japanese locales. `make test` runs
+# these too where Xvfb and zenity are installed, and skips them otherwise.
+DESKTOP_PACKAGES := xvfb zenity locales
+
+.PHONY: test-desktop
+test-desktop: build
+	$(call install-missing,$(DESKTOP_PACKAGES))
+	cmake --build --preset $(NORMAL_PRESET) -j $(JOBS) --target app_tests
+	build/$(NORMAL_PRESET)/tests/app/app_tests --gtest_filter='Locales/RealDesktopTest.*'
+
 # --- Runs that meet: two runs of the built tool at once on one store and in
 # one package folder, STRESS_ROUNDS times each. Not part of `make test`,
 # which repeats them three times.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/Language.h"
 #include "platform/TextEncoding.h"
 
 namespace app {
@@ -30,7 +31,7 @@ constexpr std::array<TableEntry, 5> kTable{{
 }  // namespace
 
 Language LanguageFromSetting(std::string_view setting) {
-  return setting.starts_with("ja") ? Language::kJapanese : Language::kEnglish;
+  return platform::IsJapaneseSetting(setting) ? Language::kJapanese : Language::kEnglish;
 }
 
 std::string_view TableText(int id, Language language) {

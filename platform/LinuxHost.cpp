@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/Language.h"
 #include "platform/MessageBox.h"
 #include "platform/NativePath.h"
 #include "platform/ProductRecords.h"
@@ -47,13 +48,7 @@ void LinuxHost::WriteToStandardOutput(std::string_view text) {
   std::fflush(stdout);
 }
 
-std::string LinuxHost::LanguageSetting() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return "";
-}
+std::string LinuxHost::LanguageSetting() { return LanguageSettingOfEnvironment(); }
 
 QueryResult LinuxHost::QueryProductInfo(const std::string& productCode,
                                         const std::string& property, std::string* value,

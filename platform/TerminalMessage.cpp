@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/Language.h"
 #include "platform/MessageText.h"
 #include "platform/TextEncoding.h"
 
@@ -30,13 +31,26 @@ void WaitForEnter() {
   }
 }
 
+// Whether a box was written before in this process: boxes in a row are
+// separated by a blank line.
+bool boxWritten = false;
+
 }  // namespace
 
+std::string_view EnterPrompt(std::string_view languageSetting) {
+  return IsJapaneseSetting(languageSetting) ? "続行するには Enter キーを押してください。"
+                                            : "Press Enter to continue.";
+}
+
 void ShowTerminalMessage(const std::string& caption, const std::string& text, MessageIcon icon) {
+  if (boxWritten) WriteToStandardError("\n");
+  boxWritten = true;
   WriteToStandardError(
       Utf8ToNarrow(TerminalMessageText(NarrowToUtf8(caption), NarrowToUtf8(text), icon)));
-  if (isatty(STDIN_FILENO) == 1) {
-    WriteToStandardError(Utf8ToNarrow("Press Enter to continue."));
+  // Only a person at a terminal sees the box and can answer; with standard
+  // error going elsewhere nobody would know what the tool waits for.
+  if (isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1) {
+    WriteToStandardError(Utf8ToNarrow(EnterPrompt(LanguageSettingOfEnvironment())));
     WaitForEnter();
   }
 }

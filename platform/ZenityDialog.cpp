@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/Language.h"
+
 extern char** environ;
 
 namespace platform {
@@ -38,8 +40,10 @@ class SpawnFileActions {
   bool valid_ = false;
 };
 
-// The process environment for zenity, with every way of closing the dialog
-// mapped to exit status 0. A status other than 0 then means that no dialog
+// The process environment for zenity: a UTF-8 locale of the user's language
+// (zenity reads its arguments in its locale's character set, and the text is
+// handed over in UTF-8), and every way of closing the dialog mapped to exit
+// status 0. A status other than 0 then means that no dialog
 // was shown (GTK exits with 1 when it cannot open the display, zenity with
 // 255 on its own errors), and the message must go to the terminal instead.
 std::vector<std::string> DialogEnvironment() {
@@ -48,8 +52,9 @@ std::vector<std::string> DialogEnvironment() {
   std::vector<std::string> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view variable(*entry);
-    if (!variable.starts_with("ZENITY_")) environment.emplace_back(variable);
+    if (!variable.starts_with("ZENITY_") && !variable.starts_with("LC_ALL=")) environment.emplace_back(variable);
   }
+  environment.push_back("LC_ALL=" + Utf8LocaleForDialogs());
   for (const char* code : kExitCodes) environment.emplace_back(code);
   return environment;
 }

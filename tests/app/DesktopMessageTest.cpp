@@ -127,7 +127,7 @@ TEST(DesktopMessageTest, TerminalFormWhenTheDialogCannotBeShown) {
   workspace.InstallMain();
   const FakeZenity zenity(workspace);
   const std::string terminalForm =
-      InformationBox("Lumora Ver 8.2.1 is not compatible with following monitor(s).\n\nZ.") +
+      InformationBox("Lumora Ver 8.2.1 is not compatible with following monitor(s).\n\nZ.") + "\n" +
       InformationBox(kSuccessText);
 
   // zenity fails as it does without a reachable display.
@@ -280,35 +280,80 @@ class DialogCloser {
   std::thread thread_;
 };
 
-TEST(RealDesktopTest, ZenityShowsTheMessageOnAnXServer) {
+// The dialog appears in every locale: zenity reads its arguments in its
+// locale's character set and is given UTF-8, so it runs under a UTF-8 locale
+// of the user's language whatever the user's own character set.
+struct RealDialogCase {
+  std::string name;
+  std::vector<std::string> locales;  // "name charmap" pairs that localedef makes
+  std::vector<std::string> environment;
+  std::string text;
+};
+
+void PrintTo(const RealDialogCase& c, std::ostream* out) { *out << c.name; }
+
+class RealDesktopTest : public testing::TestWithParam<RealDialogCase> {};
+
+TEST_P(RealDesktopTest, ZenityShowsTheMessageOnAnXServer) {
+  const RealDialogCase& c = GetParam();
   const std::string xvfb = FindOnPath("Xvfb");
   const std::string zenity = FindOnPath("zenity");
-  if (xvfb.empty() || zenity.empty()) GTEST_SKIP() << "needs Xvfb and zenity";
+  if (xvfb.empty() || zenity.empty()) GTEST_SKIP() << "needs Xvfb and zenity (make test-desktop installs them)";
+  ToolWorkspace workspace;
+  std::vector<std::string> environment = c.environment;
+  if (!c.locales.empty()) {
+    // Made for the test, so that it needs no locale installed system-wide.
+    const std::filesystem::path locales = workspace.root() / "locales";
+    std::filesystem::create_directories(locales);
+    for (const std::string& locale : c.locales) {
+      const std::string name = locale.substr(0, locale.find(' '));
+      const std::string charmap = locale.substr(locale.find(' ') + 1);
+      const ToolRun made = RunProgram(FindOnPath("localedef"), {"-i", "ja_JP", "-f", charmap, (locales / name).string()},
+                                      workspace.root(), {"PATH=/usr/bin:/bin"});
+      if (made.status > 1) GTEST_SKIP() << "localedef cannot make " << name << ": " << made.standardError;
+    }
+    environment.push_back("LOCPATH=" + locales.string());
+  }
   const VirtualDisplay display(xvfb);
   ASSERT_NE(display.name(), "") << "Xvfb did not start";
 
-  ToolWorkspace workspace;
   const std::string marker = "LMFS_DIALOG_TEST=" + workspace.root().filename().string();
+  environment.push_back("PATH=" + std::filesystem::path(zenity).parent_path().string() + ":/usr/bin:/bin");
+  environment.push_back("DISPLAY=" + display.name());
+  environment.push_back(marker);
   ToolRun run;
   std::vector<std::string> commandLine;
   bool stayedUp = false;
   {
     DialogCloser closer(marker);
-    run =
-        RunWith(workspace, {},
-                {"PATH=" + std::filesystem::path(zenity).parent_path().string() + ":/usr/bin:/bin",
-                 "DISPLAY=" + display.name(), marker});
+    run = RunWith(workspace, {}, environment);
     commandLine = closer.commandLine();
     stayedUp = closer.stayedUp();
   }
   EXPECT_TRUE(stayedUp);
   EXPECT_EQ(commandLine,
-            (std::vector<std::string>{"zenity", "--info", "--title=Lumora Monitor File",
-                                      "--text=" + kSuccessText, "--no-markup"}));
+            (std::vector<std::string>{"zenity", "--info", "--title=Lumora Monitor File", "--text=" + c.text,
+                                      "--no-markup"}));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError, "");  // shown as a dialog, not on the terminal
 }
+
+const std::string kJapaneseSuccessText = "Lumora モニターファイルのインストールを完了しました。";
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, RealDesktopTest,
+    testing::Values(RealDialogCase{"English", {}, {}, kSuccessText},
+                    RealDialogCase{"JapaneseUtf8", {"ja_JP.UTF-8 UTF-8"}, {"LANG=ja_JP.UTF-8"}, kJapaneseSuccessText},
+                    RealDialogCase{"JapaneseEucJp",
+                                   {"ja_JP.EUC-JP EUC-JP", "ja_JP.UTF-8 UTF-8"},
+                                   {"LANG=ja_JP.EUC-JP"},
+                                   kJapaneseSuccessText},
+                    RealDialogCase{"JapaneseShiftJis",
+                                   {"ja_JP.SJIS SHIFT_JIS", "ja_JP.UTF-8 UTF-8"},
+                                   {"LANG=ja_JP.SJIS"},
+                                   kJapaneseSuccessText}),
+    [](const testing::TestParamInfo<RealDialogCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace app_testing

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      true,
                      true,
-                     kMainIncompatibleZ + kSuccess,
+                     kMainIncompatibleZ + "\n" + kSuccess,
                      kMainInstalled,
                      kSecondInstalled,
                      kPackageFiles},
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      true,
                      false,
-                     kMainIncompatibleZ + kSuccess,
+                     kMainIncompatibleZ + "\n" + kSuccess,
                      kMainInstalled,
                      {},
                      kPackageFiles},
@@ -208,26 +209,26 @@ INSTANTIATE_TEST_SUITE_P(
             "English",
             {},
             InformationBox(
-                "Lumora Ver 8.2.1 is not compatible with following monitor(s).\n\nZ1, Z2, Z1.") +
+                "Lumora Ver 8.2.1 is not compatible with following monitor(s).\n\nZ1, Z2, Z1.") + "\n" +
                 InformationBox("Tessaro Hub Ver 3.0.7 is not compatible with following "
-                               "monitor(s).\n\nZ2.") +
+                               "monitor(s).\n\nZ2.") + "\n" +
                 InformationBox(kSuccessText)},
         // The locale need not exist: its character set then counts as UTF-8.
         LanguageCase{
             "Japanese",
             {"LANG=ja_JP.UTF-8"},
-            InformationBox("Lumora Ver 8.2.1 は以下のモニターに対応していません。\n\nZ1, Z2, Z1.") +
+            InformationBox("Lumora Ver 8.2.1 は以下のモニターに対応していません。\n\nZ1, Z2, Z1.") + "\n" +
                 InformationBox(
-                    "Tessaro Hub Ver 3.0.7 は以下のモニターに対応していません。\n\nZ2.") +
+                    "Tessaro Hub Ver 3.0.7 は以下のモニターに対応していません。\n\nZ2.") + "\n" +
                 InformationBox("Lumora モニターファイルのインストールを完了しました。")},
         // LC_ALL comes before LANG.
         LanguageCase{
             "AllBeforeLang",
             {"LANG=ja_JP.UTF-8", "LC_ALL=C.UTF-8"},
             InformationBox(
-                "Lumora Ver 8.2.1 is not compatible with following monitor(s).\n\nZ1, Z2, Z1.") +
+                "Lumora Ver 8.2.1 is not compatible with following monitor(s).\n\nZ1, Z2, Z1.") + "\n" +
                 InformationBox("Tessaro Hub Ver 3.0.7 is not compatible with following "
-                               "monitor(s).\n\nZ2.") +
+                               "monitor(s).\n\nZ2.") + "\n" +
                 InformationBox(kSuccessText)}),
     [](const testing::TestParamInfo<LanguageCase>& info) { return info.param.name; });
 
@@ -246,24 +247,64 @@ TEST(FailureMessageTest, JapaneseFailureMessageHasTheErrorIcon) {
 namespace app_testing {
 namespace {
 
-// With a terminal on standard input, each message waits for Enter.
-TEST(TerminalWaitTest, WaitsForEnterWhenStandardInputIsATerminal) {
+// A message waits for Enter only where a person sees it and can answer:
+// standard input and standard error both terminals. The prompt follows the
+// message's language.
+struct TerminalCase {
+  std::string name;
+  bool inputIsTerminal;
+  bool errorIsTerminal;
+  std::vector<std::string> environment;
+  bool waits;
+  std::string standardError;
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalWaitTest : public testing::TestWithParam<TerminalCase> {};
+
+// Everything the terminal's other side can read now.
+std::string Drain(int terminal) {
+  fcntl(terminal, F_SETFL, fcntl(terminal, F_GETFL) | O_NONBLOCK);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+  return text;
+}
+
+TEST_P(TerminalWaitTest, WaitsOnlyForAPersonAtATerminal) {
+  const TerminalCase& c = GetParam();
   ToolWorkspace workspace;
   const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
   ASSERT_EQ(grantpt(terminal), 0);
   ASSERT_EQ(unlockpt(terminal), 0);
-  const int input = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-  ASSERT_GE(input, 0);
+  const int side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+  ASSERT_GE(side, 0);
+  // Neither an echo of the Enter nor CR LF for LF in what the test reads.
+  termios settings{};
+  ASSERT_EQ(tcgetattr(side, &settings), 0);
+  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  ASSERT_EQ(tcsetattr(side, TCSANOW, &settings), 0);
   const std::filesystem::path errors = workspace.root() / "stderr";
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input, 0);
+  if (c.inputIsTerminal) {
+    posix_spawn_file_actions_adddup2(&actions, side, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT, 0600);
+  if (c.errorIsTerminal) {
+    posix_spawn_file_actions_adddup2(&actions, side, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT, 0600);
+  }
   posix_spawn_file_actions_addchdir_np(&actions, workspace.package().c_str());
   std::vector<std::string> strings = BaseEnvironment(workspace.records());
+  strings.insert(strings.end(), c.environment.begin(), c.environment.end());
   std::vector<char*> environment;
   for (std::string& entry : strings) environment.push_back(entry.data());
   environment.push_back(nullptr);
@@ -272,11 +313,11 @@ TEST(TerminalWaitTest, WaitsForEnterWhenStandardInputIsATerminal) {
   pid_t child = 0;
   ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environment.data()), 0);
   posix_spawn_file_actions_destroy(&actions);
-  close(input);
+  close(side);
 
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int status = 0;
-  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "did not wait";
+  EXPECT_EQ(waitpid(child, &status, WNOHANG) == 0, c.waits);
   EXPECT_EQ(write(terminal, "\n", 1), 1);
   for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -285,11 +326,22 @@ TEST(TerminalWaitTest, WaitsForEnterWhenStandardInputIsATerminal) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
   }
+  const std::string onTerminal = Drain(terminal);
   close(terminal);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(testing_support::ReadFile(errors),
-            InformationBox(kSuccessText) + "Press Enter to continue.");
+  EXPECT_EQ(c.errorIsTerminal ? onTerminal : testing_support::ReadFile(errors), c.standardError);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tool, TerminalWaitTest,
+    testing::Values(
+        TerminalCase{"BothTerminals", true, true, {}, true, InformationBox(kSuccessText) + "Press Enter to continue."},
+        TerminalCase{"BothTerminalsJapanese", true, true, {"LANG=ja_JP.UTF-8"}, true,
+                     InformationBox("Lumora モニターファイルのインストールを完了しました。") +
+                         "続行するには Enter キーを押してください。"},
+        TerminalCase{"ErrorRedirected", true, false, {}, false, InformationBox(kSuccessText)},
+        TerminalCase{"InputNotATerminal", false, true, {}, false, InformationBox(kSuccessText)}),
+    [](const testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace app_testing
