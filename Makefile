@@ -77,6 +77,18 @@ demo: deps
 	cmake --build --preset $(NORMAL_PRESET) -j $(JOBS) --target LumoraMonitorFileSetting example_package
 	examples/run-demo.sh build/$(NORMAL_PRESET)
 
+# --- The Debian package: `make deb` builds the .deb of the shipped build
+# (cpack) into build/$(NORMAL_PRESET)/ and fails on any lintian error or
+# warning (informational tags are printed as well).
+DEB_PACKAGES := lintian dpkg-dev binutils
+
+.PHONY: deb
+deb: build
+	$(call install-missing,$(DEB_PACKAGES))
+	cd build/$(NORMAL_PRESET) && rm -f lumora-monitor-file-setting_*.deb && cpack -G DEB >/dev/null
+	lintian -I --pedantic --fail-on error,warning build/$(NORMAL_PRESET)/lumora-monitor-file-setting_*.deb
+	@echo "Built and checked:" build/$(NORMAL_PRESET)/lumora-monitor-file-setting_*.deb
+
 # --- Real dialogs: the tool's messages as zenity dialogs on an X server of
 # their own (Xvfb), under UTF-8 and legacy Japanese locales. `make test` runs
 # these too where Xvfb and zenity are installed, and skips them otherwise.

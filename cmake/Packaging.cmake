@@ -1,20 +1,46 @@
 # Installation of the tool and its Debian package:
 #   cmake --install <build> [--prefix DIR]   the binary in bin/, the man page in share/man/man1
 #   (cd <build> && cpack -G DEB)             lumora-monitor-file-setting_<version>_<arch>.deb
+#   make deb                                 the same, checked with lintian
 include(GNUInstallDirs)
 
-install(TARGETS LumoraMonitorFileSetting RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/app/LumoraMonitorFileSetting.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(LMFS_PACKAGE_NAME lumora-monitor-file-setting)
 
-set(CPACK_PACKAGE_NAME lumora-monitor-file-setting)
+# The man page and the changelog go in gzipped, as Debian keeps them.
+set(LMFS_GZIPPED_MAN ${CMAKE_CURRENT_BINARY_DIR}/LumoraMonitorFileSetting.1.gz)
+set(LMFS_GZIPPED_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${LMFS_GZIPPED_MAN}
+  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/app/LumoraMonitorFileSetting.1 > ${LMFS_GZIPPED_MAN}
+  DEPENDS ${PROJECT_SOURCE_DIR}/app/LumoraMonitorFileSetting.1 VERBATIM)
+add_custom_command(OUTPUT ${LMFS_GZIPPED_CHANGELOG}
+  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${LMFS_GZIPPED_CHANGELOG}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(lmfs_packaged_docs ALL DEPENDS ${LMFS_GZIPPED_MAN} ${LMFS_GZIPPED_CHANGELOG})
+
+install(TARGETS LumoraMonitorFileSetting RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (cpack, `cmake --install --strip`) also drops the
+# sections that only say which compiler built the binary.
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND strip --remove-section=.comment --remove-section=.note
+                    "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/LumoraMonitorFileSetting")
+  endif()
+]])
+install(FILES ${LMFS_GZIPPED_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${LMFS_GZIPPED_CHANGELOG}
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${LMFS_PACKAGE_NAME})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${LMFS_PACKAGE_NAME})
+
+set(CPACK_PACKAGE_NAME ${LMFS_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "installs monitor files into the profile stores of Lumora and Tessaro Hub")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "LumoraMonitorFileSetting unpacks the monitor files of a package folder, selects the\n"
-       "monitor models whose installed profile is missing or older, checks each against the\n"
-       "installed product version and installs the compatible ones.")
+       "LumoraMonitorFileSetting unpacks the monitor files of a package folder,\n"
+       "selects the monitor models whose installed profile is missing or older,\n"
+       "checks each against the installed product version and installs the\n"
+       "compatible ones.")
 set(CPACK_PACKAGE_CONTACT "LumoraMonitorFileSetting maintainers <maintainers@example.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
