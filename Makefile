@@ -43,12 +43,12 @@ test: test-normal test-asan
 test-normal: test-deps
 	cmake --preset $(NORMAL_PRESET) >/dev/null
 	cmake --build --preset $(NORMAL_PRESET) -j $(JOBS)
-	ctest --preset $(NORMAL_PRESET) -j $(JOBS)
+	tests/brief-ctest.sh --preset $(NORMAL_PRESET) -j $(JOBS)
 
 test-asan: test-deps
 	cmake --preset $(ASAN_PRESET) >/dev/null
 	cmake --build --preset $(ASAN_PRESET) -j $(JOBS)
-	ctest --preset $(ASAN_PRESET) -j $(JOBS)
+	tests/brief-ctest.sh --preset $(ASAN_PRESET) -j $(JOBS)
 
 clean:
 	rm -rf build

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs ctest with the given arguments and shows its report in a form that
+# reads on an 80-column terminal: a progress count instead of a padded line
+# per test, each failing test in full (its name, then its output), and
+# ctest's summary. Exits with ctest's status.
+#
+#   tests/brief-ctest.sh --preset release -j 2
+set -uo pipefail
+
+if [ -t 1 ]; then every=1; ending=$'\r'; else every=50; ending=$'\n'; fi
+
+ctest --output-on-failure "$@" 2>&1 | awk -v every="$every" -v ending="$ending" '
+  # "  12/384 Test  #57: Name ....   Passed    0.01 sec"
+  match($0, /^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: /) {
+    split($1, count, "/")
+    line = substr($0, RLENGTH + 1)
+    if (line ~ /\.+ +(Passed|Not Run|\*\*\*Skipped)/ || line ~ / Skipped /) {
+      showing = 0
+      if (count[1] % every == 0 || count[1] == count[2]) printf "  %d/%d tests run%s", count[1], count[2], ending
+      next
+    }
+    name = line
+    sub(/ +\.+.*$/, "", name)
+    sub(/ +#.*$/, "", name)
+    result = line
+    sub(/^.*\.+ */, "", result)
+    sub(/^\*+/, "", result)
+    time = result
+    sub(/^[^0-9]*/, "", time)
+    sub(/ *[0-9.]+ sec$/, "", result)
+    if (ending == "\r") printf "\n"
+    printf "\n%s (%s): %s\n", result, time, name
+    showing = 1
+    next
+  }
+  /^ +Start +[0-9]+: / { showing = 0; next }
+  /^Test project / { next }
+  /^[0-9]+% tests passed/ { showing = 0; summary = 1; if (ending == "\r") printf "\n"; printf "\n" }
+  summary { sub(/ +#.*$/, ""); print; next }
+  showing { print }
+'
