@@ -1,7 +1,6 @@
 #include "platform/Language.h"
 
-#include <locale.h>
-
+#include <clocale>
 #include <cstdlib>
 
 namespace platform {
@@ -31,10 +30,14 @@ std::string Utf8VariantOf(std::string_view locale) {
 
 std::string Utf8LocaleForDialogs() {
   const std::string variant = Utf8VariantOf(LanguageSettingOfEnvironment());
-  const locale_t found = newlocale(LC_ALL_MASK, variant.c_str(), static_cast<locale_t>(0));
-  if (found == static_cast<locale_t>(0)) return "C.UTF-8";
-  freelocale(found);
-  return variant;
+  // Whether the system has the locale: setting it for a moment in a category
+  // the tool does not use (newlocale would tell as well, but keeps memory
+  // when LOCPATH is set).
+  const char* current = std::setlocale(LC_MESSAGES, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  const bool found = std::setlocale(LC_MESSAGES, variant.c_str()) != nullptr;
+  std::setlocale(LC_MESSAGES, saved.c_str());
+  return found ? variant : "C.UTF-8";
 }
 
 }  // namespace platform
