@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "archive/CreateFolderPath.h"
 #include "archive/EntryName.h"
@@ -77,23 +78,34 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
   int result = 0;
 
   ZipArchive archive(host, archivePath);
-  if (!archive.IsOpen()) return -1;
+  if (!archive.IsOpen()) {
+    host.Explain({"archive-unreadable", archivePath, ""});
+    return -1;
+  }
   if (unzGoToFirstFile(archive.handle()) != UNZ_OK) {
     // Only an archive without entries is an empty one; one whose entries
     // cannot be reached is damaged.
     unz_global_info64 global{};
     const bool empty = unzGetGlobalInfo64(archive.handle(), &global) == UNZ_OK && global.number_entry == 0;
+    host.Explain({empty ? "archive-empty" : "archive-entries-unreachable", archivePath, ""});
     return empty ? 0 : -1;
   }
   // An archive that would unpack beyond the bounds gets nothing written.
-  if (!archive_detail::WithinUnpackLimits(archive.handle())) return -1;
-  if (unzGoToFirstFile(archive.handle()) != UNZ_OK) return -1;
+  if (!archive_detail::WithinUnpackLimits(archive.handle())) {
+    host.Explain({"archive-too-large", archivePath, ""});
+    return -1;
+  }
+  if (unzGoToFirstFile(archive.handle()) != UNZ_OK) {
+    host.Explain({"archive-entries-unreachable", archivePath, ""});
+    return -1;
+  }
 
   EntryRecord record;
   for (;;) {
     // An entry whose directory record cannot be read has no name to place
     // it by; going on would leave it out unnoticed.
     if (!record.ReadCurrent(archive.handle())) {
+      host.Explain({"entry-record-unreadable", archivePath, ""});
       result = -1;
       break;
     }
@@ -106,21 +118,28 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
     // extraction even when the filter would skip it.
     OpenZipEntry entry(archive.handle(), info.compression_method, info.flag);
     if (!entry.IsOpen()) {
+      const bool encrypted = (info.flag & 0x1) != 0;
+      const bool knownMethod = info.compression_method == 0 || info.compression_method == Z_DEFLATED;
+      host.Explain({encrypted ? "entry-encrypted" : knownMethod ? "entry-unreadable" : "entry-method-unsupported", name,
+                    std::to_string(info.compression_method)});
       result = -1;
       break;
     }
     // A name cut short by the buffer can neither be filtered nor placed; one
     // that grows beyond it in the locale's character set is refused alike.
     if (record.NameCutShort() || name.size() >= EntryRecord::kNameBufferSize) {
+      host.Explain({"entry-name-too-long", name, ""});
       result = -1;
       break;
     }
 
     if (filter && !PassesFilter(outputPath)) {
+      host.Explain({"entry-filtered-out", name, ""});
       entry.LeaveToArchive();
     } else {
       // Nothing is created for a name that would lead outside the destination.
       if (!archive_detail::StaysInsideDestination(name)) {
+        host.Explain({"entry-name-refused", name, ""});
         result = -1;
         break;
       }
@@ -128,18 +147,27 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
       if (!tail.empty()) {
         const EntryCopy copy = CopyEntryToFile(host, entry, outputPath);
         if (!copy.created || copy.readFailed) {
+          host.Explain({copy.created ? "entry-read-failed" : "entry-file-not-made", name, ""});
           result = -1;
           break;
         }
-        if (copy.writeFailed) result = -1;
+        if (copy.writeFailed) {
+          host.Explain({"entry-write-failed", name, ""});
+          result = -1;
+        }
         // Data that do not match their checksum, or that end before or
         // after the recorded size, are damaged. The reader compares the
         // checksum only when it has delivered the size it took from the
         // record, so the comparison is made here for every entry.
         if (entry.Close() == UNZ_CRCERROR || copy.delivered != info.uncompressed_size || copy.crc != info.crc) {
+          host.Explain({"entry-damaged", name,
+                        std::to_string(info.uncompressed_size) + " " + std::to_string(copy.delivered)});
           result = -1;
           break;
         }
+        host.Explain({"entry-unpacked", name, std::to_string(copy.delivered)});
+      } else {
+        host.Explain({"entry-unpacked", name, ""});
       }
       entry.Close();
     }
@@ -147,6 +175,7 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
     const int next = unzGoToNextFile(archive.handle());
     if (next == UNZ_END_OF_LIST_OF_FILE) break;
     if (next != UNZ_OK) {
+      host.Explain({"archive-entries-unreachable", archivePath, ""});
       result = -1;
       break;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "job/CurrentDirectory.h"
 #include "job/FolderName.h"
@@ -14,16 +15,36 @@
 #include "job/SupportedRange.h"
 #include "xml/DOMExplorer.h"
 
+namespace {
+
+std::string VersionText(const job::VersionTriple& version) {
+  return std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.build);
+}
+
+// "min-max", each end "*" where the range leaves it open.
+std::string RangeText(const job::SupportedRange& range) {
+  return (range.min == job::kLowestVersion ? std::string("*") : VersionText(range.min)) + "-" +
+         (range.max == job::kHighestVersion ? std::string("*") : VersionText(range.max));
+}
+
+}  // namespace
+
 int MonitorFileJob::InstallProfiles() {
   DOMExplorer xml(host_);
-  if (!xml.Load(m_packageInfoPath)) return 0;
+  if (!xml.Load(m_packageInfoPath)) {
+    host_.Explain({"description-unreadable", m_packageInfoPath, ""});
+    return 0;
+  }
   // One run at a time in a store, from the leftover clearing to the last
   // model: another run's transient folders are never taken for leftovers,
   // and two swaps of one model never cross.
   std::unique_ptr<platform::FolderLock> storeLock;
   if (!m_installLocation.empty()) {
     storeLock = host_.LockFolder(m_installLocation);
-    if (storeLock == nullptr) return 0;
+    if (storeLock == nullptr) {
+      host_.Explain({"store-lock-not-taken", m_installLocation, ""});
+      return 0;
+    }
     // Whatever an interrupted earlier run left in the store goes first, also
     // when this run installs nothing.
     job::ClearLeftovers(host_, job::MakerFolder(m_installLocation));
@@ -40,10 +61,14 @@ int MonitorFileJob::InstallProfiles() {
     const job::SupportedRange range = job::ReadSupportedRange(xml, productWord);
     if (selected.count(name) == 0) continue;
     if (!range.Contains(installed)) {
+      host_.Explain({"model-incompatible", name, RangeText(range) + " " + VersionText(installed)});
       m_incompatibleMonitors.push_back(name);
       continue;
     }
-    if (!InstallModel(name, profile)) return 0;
+    if (!InstallModel(name, profile)) {
+      host_.Explain({"model-not-installed", name, profile});
+      return 0;
+    }
   } while (xml.NextSibling());
   return 1;
 }
@@ -51,19 +76,32 @@ int MonitorFileJob::InstallProfiles() {
 bool MonitorFileJob::InstallModel(const std::string& name, const std::string& profile) {
   // Without a known location the store would resolve against the current
   // directory.
-  if (m_installLocation.empty()) return false;
+  if (m_installLocation.empty()) {
+    host_.Explain({"install-location-missing", job::ProductWord(m_mainProduct), ""});
+    return false;
+  }
   // The name becomes one folder in the store, never a path beyond it, and
   // never one that the next run would take for a leftover.
-  if (!job::IsSingleFolderName(name) || job::IsTransientName(name)) return false;
+  if (!job::IsSingleFolderName(name) || job::IsTransientName(name)) {
+    host_.Explain({"model-name-refused", name, ""});
+    return false;
+  }
   // The source must lie in one of this job's own staging folders, whose
   // names (nested ones too) were checked when their folders were made.
   if (profile.empty() || !job::StaysBelowCurrentFolder(profile) ||
       std::find(m_stagedProfiles.begin(), m_stagedProfiles.end(), profile) == m_stagedProfiles.end()) {
+    host_.Explain({"model-profile-refused", name, profile});
     return false;
   }
   std::string currentDirectory;
-  if (!job::ReadCurrentDirectory(host_, currentDirectory)) return false;
+  if (!job::ReadCurrentDirectory(host_, currentDirectory)) {
+    host_.Explain({"current-directory-unknown", ".", ""});
+    return false;
+  }
   const std::string source = currentDirectory + "\\" + profile + "\\" + name;
-  if (!host_.IsFolder(source)) return false;
+  if (!host_.IsFolder(source)) {
+    host_.Explain({"model-not-staged", name, profile});
+    return false;
+  }
   return job::ReplaceModelFolder(host_, job::MakerFolder(m_installLocation), name, source);
 }

@@ -76,7 +76,9 @@ void ClearLeftovers(platform::Host& host, const std::string& makerFolder) {
   if (!host.ListFolder(makerFolder, names)) return;
   for (const std::string& name : names) {
     const std::string model = TransientOwner(name);
-    if (!model.empty() && IsSingleFolderName(model)) SettleLeftovers(host, makerFolder, model);
+    if (model.empty() || !IsSingleFolderName(model)) continue;
+    host.Explain({"leftover-found", makerFolder + name, model});
+    if (!SettleLeftovers(host, makerFolder, model)) host.Explain({"leftover-stays", makerFolder + name, model});
   }
 }
 
@@ -86,14 +88,24 @@ bool ReplaceModelFolder(platform::Host& host, const std::string& makerFolder,
   const std::string newCopy = makerFolder + NewCopyName(model);
   const std::string oldFolder = makerFolder + OldFolderName(model);
 
-  if (!host.MakeFolders(makerFolder)) return false;
-  if (!SettleLeftovers(host, makerFolder, model)) return false;
+  if (!host.MakeFolders(makerFolder)) {
+    host.Explain({"store-folder-not-made", makerFolder, ""});
+    return false;
+  }
+  if (!SettleLeftovers(host, makerFolder, model)) {
+    host.Explain({"leftover-stays", makerFolder, model});
+    return false;
+  }
   const bool replacing = host.Exists(modelFolder);
-  if (replacing && !host.IsFolder(modelFolder)) return false;
+  if (replacing && !host.IsFolder(modelFolder)) {
+    host.Explain({"model-folder-not-a-folder", modelFolder, ""});
+    return false;
+  }
 
   // The copy is flushed to disk before it reports success. It takes the
   // owner and bits of the folder it replaces, or of the folder it joins.
   if (!host.CopyTree(source, newCopy, replacing ? modelFolder : makerFolder)) {
+    host.Explain({"model-not-copied", newCopy, ""});
     ClearAway(host, newCopy);
     return false;
   }
@@ -102,13 +114,18 @@ bool ReplaceModelFolder(platform::Host& host, const std::string& makerFolder,
   const bool inPlace = replacing ? SwapIn(host, newCopy, modelFolder, oldFolder, displaced)
                                  : host.Rename(newCopy, modelFolder);
   if (!inPlace) {
+    host.Explain({"model-not-swapped", modelFolder, ""});
     ClearAway(host, newCopy);
     return false;
   }
   // Until the maker folder's entries are on disk, a crash may undo the swap;
   // the old folder is kept until then.
-  if (!host.SyncFolder(makerFolder)) return false;
-  if (!displaced.empty()) host.RemoveTree(displaced);
+  if (!host.SyncFolder(makerFolder)) {
+    host.Explain({"store-not-synced", makerFolder, ""});
+    return false;
+  }
+  if (!displaced.empty() && !host.RemoveTree(displaced)) host.Explain({"old-folder-stays", displaced, ""});
+  host.Explain({replacing ? "model-replaced" : "model-installed-new", modelFolder, model});
   return true;
 }
 

@@ -7,16 +7,26 @@
 
 int MonitorFileJob::ReadPackageInfo() {
   DOMExplorer xml(host_);
-  if (!xml.Load(m_packageInfoPath)) return 0;
+  if (!xml.Load(m_packageInfoPath)) {
+    host_.Explain({"description-unreadable", m_packageInfoPath, ""});
+    return 0;
+  }
   if (!xml.FindChild("profile")) return 1;
   do {
     if (xml.GetNodeName() != "profile") continue;
     const std::string name = xml.GetAttribute("name");
     // A staging folder stays inside the package folder.
-    if (!job::StaysBelowCurrentFolder(name)) return 0;
+    if (!job::StaysBelowCurrentFolder(name)) {
+      host_.Explain({"profile-name-refused", name, ""});
+      return 0;
+    }
     // Creating the folder anew (never reusing one) is what makes it this
     // job's own, to be removed by the cleanup.
-    if (!host_.MakeFolder(name)) return 0;
+    if (!host_.MakeFolder(name)) {
+      host_.Explain({"staging-folder-not-made", name, ""});
+      return 0;
+    }
+    host_.Explain({"staging-folder-made", name, ""});
     m_stagedProfiles.push_back(name);
   } while (xml.NextSibling());
   return 1;

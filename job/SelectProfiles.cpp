@@ -2,6 +2,7 @@
 // than the version the package's catalogue announces.
 
 #include <map>
+#include <string>
 
 #include "job/MonitorFileJob.h"
 #include "job/NumberScan.h"
@@ -18,7 +19,10 @@ constexpr int kUnstatedProfileVersion = 1;
 
 int MonitorFileJob::SelectProfiles() {
   DOMExplorer xml(host_);
-  if (!xml.Load(m_packageInfoPath)) return 0;
+  if (!xml.Load(m_packageInfoPath)) {
+    host_.Explain({"description-unreadable", m_packageInfoPath, ""});
+    return 0;
+  }
   if (!xml.FindChild("model")) return 1;
 
   // One entry per model name; a later element replaces an earlier one.
@@ -30,7 +34,9 @@ int MonitorFileJob::SelectProfiles() {
 
   // Only reads: an unusual name merely names a file that is not there.
   for (const auto& [name, catalogueVersion] : catalogue) {
+    const std::string catalogued = std::to_string(catalogueVersion);
     if (!xml.Load(job::InstalledMonitorType(m_installLocation, name))) {
+      host_.Explain({"model-selected", name, catalogued + " -"});
       m_selectedModels.push_back(name);
       continue;
     }
@@ -38,7 +44,13 @@ int MonitorFileJob::SelectProfiles() {
     if (xml.FindChild("ProfileVersion")) {
       installedVersion = job::ScanNumber(xml.GetText()).value_or(kUnstatedProfileVersion);
     }
-    if (installedVersion < catalogueVersion) m_selectedModels.push_back(name);
+    const std::string versions = catalogued + " " + std::to_string(installedVersion);
+    if (installedVersion < catalogueVersion) {
+      host_.Explain({"model-selected", name, versions});
+      m_selectedModels.push_back(name);
+    } else {
+      host_.Explain({"model-up-to-date", name, versions});
+    }
   }
   return 1;
 }

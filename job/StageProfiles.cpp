@@ -10,7 +10,10 @@
 
 int MonitorFileJob::StageProfiles() {
   DOMExplorer xml(host_);
-  if (!xml.Load(m_packageInfoPath)) return 0;
+  if (!xml.Load(m_packageInfoPath)) {
+    host_.Explain({"description-unreadable", m_packageInfoPath, ""});
+    return 0;
+  }
   if (!xml.FindChild("profile")) return 1;
   // The second product takes only the calibration and capability files.
   const bool filter = m_mainProduct == 0;
@@ -20,14 +23,23 @@ int MonitorFileJob::StageProfiles() {
     const std::string src = xml.GetAttribute("src");
     // A monitor file is read from the package folder, never from elsewhere
     // on the machine.
-    if (!job::StaysBelowCurrentFolder(src)) return 0;
+    if (!job::StaysBelowCurrentFolder(src)) {
+      host_.Explain({"monitor-file-path-refused", src, name});
+      return 0;
+    }
     if (!UnpackMonitorFile(host_, src, name)) return 0;
 
     std::string currentDirectory;
-    if (!job::ReadCurrentDirectory(host_, currentDirectory)) return 0;
+    if (!job::ReadCurrentDirectory(host_, currentDirectory)) {
+      host_.Explain({"current-directory-unknown", ".", ""});
+      return 0;
+    }
     const std::string destination = currentDirectory + "\\" + name + "\\";
     // The monitor file itself is the archive: the reader skips its header.
-    if (ExtractZip(host_, src, destination, filter) != 0) return 0;
+    if (ExtractZip(host_, src, destination, filter) != 0) {
+      host_.Explain({"archive-not-unpacked", src, name});
+      return 0;
+    }
   } while (xml.NextSibling());
   return 1;
 }

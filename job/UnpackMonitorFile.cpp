@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "job/FolderName.h"
 
@@ -20,17 +21,29 @@ std::uint16_t LittleEndian16(const unsigned char* bytes) {
 
 int UnpackMonitorFile(platform::Host& host, std::string source, std::string destination) {
   // The copy of the archive must land inside the destination folder.
-  if (job::HasParentComponent(source)) return 0;
+  if (job::HasParentComponent(source)) {
+    host.Explain({"monitor-file-path-refused", source, destination});
+    return 0;
+  }
 
   const std::unique_ptr<platform::InputFile> input = host.OpenForReading(source);
-  if (input == nullptr) return 0;
+  if (input == nullptr) {
+    host.Explain({"monitor-file-unreadable", source, ""});
+    return 0;
+  }
 
   const std::string outputPath = destination + "\\" + source + ".zip";
   const std::unique_ptr<platform::OutputFile> output = host.CreateFile(outputPath, /*buffered=*/true);
-  if (output == nullptr) return 0;
+  if (output == nullptr) {
+    host.Explain({"archive-copy-not-made", outputPath, ""});
+    return 0;
+  }
 
   unsigned char header[kHeaderSize];
-  if (input->Read(header, kHeaderSize) != static_cast<std::ptrdiff_t>(kHeaderSize)) return 0;
+  if (input->Read(header, kHeaderSize) != static_cast<std::ptrdiff_t>(kHeaderSize)) {
+    host.Explain({"monitor-file-header-short", source, ""});
+    return 0;
+  }
   const std::uint16_t length = LittleEndian16(header + kLengthOffset);
   const std::uint16_t checksum = LittleEndian16(header + kChecksumOffset);
 
@@ -38,14 +51,31 @@ int UnpackMonitorFile(platform::Host& host, std::string source, std::string dest
   std::uint16_t sum = 0;
   for (std::uint16_t copied = 0; copied < length; ++copied) {
     unsigned char byte;
-    if (input->Read(&byte, 1) != 1) return 0;
+    if (input->Read(&byte, 1) != 1) {
+      host.Explain({"monitor-file-shorter-than-stated", source,
+                    std::to_string(length) + " " + std::to_string(copied)});
+      return 0;
+    }
     std::size_t written = 0;
-    if (!output->Write(&byte, 1, written) || written != 1) return 0;
+    if (!output->Write(&byte, 1, written) || written != 1) {
+      host.Explain({"archive-copy-not-written", outputPath, ""});
+      return 0;
+    }
     sum = static_cast<std::uint16_t>(sum + byte);
   }
 
   // The stream is buffered: a write that fails on the way to the disk shows
   // only when the file is closed.
-  if (!output->Close()) return 0;
-  return sum == checksum ? 1 : 0;
+  if (!output->Close()) {
+    host.Explain({"archive-copy-not-written", outputPath, ""});
+    return 0;
+  }
+  // Length, stored and computed checksums, for the report.
+  const std::string figures = std::to_string(length) + " " + std::to_string(checksum) + " " + std::to_string(sum);
+  if (sum != checksum) {
+    host.Explain({"monitor-file-checksum-wrong", source, figures});
+    return 0;
+  }
+  host.Explain({"monitor-file-checked", source, figures});
+  return 1;
 }

@@ -51,6 +51,16 @@ enum class MessageIcon { kInformation, kError };
 
 enum class ExchangeResult { kExchanged, kUnsupported, kFailed };
 
+// Why a step is about to fail, or what it decided: for a check that explains
+// what a run would do. `code` is a stable name of the case, `object` the
+// path, profile, entry or model it concerns, `detail` what else tells the
+// cause (a system error text, the versions compared).
+struct Explanation {
+  std::string_view code;
+  std::string object;
+  std::string detail;
+};
+
 // Result code of a product-record query: 0 is success, anything else failure.
 using QueryResult = unsigned;
 inline constexpr QueryResult kQuerySuccess = 0;
@@ -138,6 +148,11 @@ class Host {
   // Shows a modal message and waits until the user has dismissed it.
   virtual void ShowMessage(const std::string& caption, const std::string& text,
                            MessageIcon icon) = 0;
+
+  // --- Explanations ---------------------------------------------------------
+  // Takes what the logic says about its decisions. The tool says nothing, so
+  // its hosts leave this empty; the check's host reports it.
+  virtual void Explain(const Explanation& explanation) { (void)explanation; }
 };
 
 }  // namespace platform

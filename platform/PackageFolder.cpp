@@ -9,9 +9,18 @@
 #include <climits>
 
 namespace platform {
-namespace {
 
-// The path's components, "" and "." left out; false when one is "..".
+std::optional<std::string_view> PathBelowPackage(std::string_view path, std::string_view packagePath) {
+  if (path.empty() || path.front() != '/') return path;
+  if (packagePath.empty()) return std::nullopt;
+  const bool atRoot = packagePath == "/";
+  if (path.starts_with(packagePath) &&
+      (atRoot || path.size() == packagePath.size() || path[packagePath.size()] == '/')) {
+    return path.substr(atRoot ? 0 : packagePath.size());
+  }
+  return std::nullopt;
+}
+
 bool SplitComponents(std::string_view path, std::vector<std::string_view>& components) {
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -24,6 +33,8 @@ bool SplitComponents(std::string_view path, std::vector<std::string_view>& compo
   }
   return true;
 }
+
+namespace {
 
 int OpenComponent(int parent, std::string_view component) {
   const std::string name(component);
@@ -60,13 +71,8 @@ ResolvedPath PackageFolder::Resolve(const std::string& nativePath) {
     if (!Take()) return {};
     return ResolveBeneath(nativePath);
   }
-  if (Take() && !path_.empty()) {
-    const std::string_view path = nativePath;
-    const bool atRoot = path_ == "/";
-    if (path.starts_with(path_) &&
-        (atRoot || path.size() == path_.size() || path[path_.size()] == '/')) {
-      return ResolveBeneath(path.substr(atRoot ? 0 : path_.size()));
-    }
+  if (Take()) {
+    if (const auto below = PathBelowPackage(nativePath, path_)) return ResolveBeneath(*below);
   }
   ResolvedPath elsewhere;
   elsewhere.reachable = true;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,15 @@ struct ResolvedPath {
   std::string name;
   Descriptor ownedFolder;  // keeps `folder` open where it is not the package folder
 };
+
+// The part of `nativePath` (a path in the system's form) below the package
+// folder at `packagePath`: a relative path whole, an absolute one that begins
+// with the package folder's path after it; nothing for any other.
+std::optional<std::string_view> PathBelowPackage(std::string_view nativePath, std::string_view packagePath);
+
+// The components of a path below the package folder, "" and "." left out;
+// false when one is "..".
+bool SplitComponents(std::string_view path, std::vector<std::string_view>& components);
 
 enum class PathWalk {
   kOpenat2,        // the kernel's openat2 where it has it, else one component at a time

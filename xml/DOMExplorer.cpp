@@ -20,8 +20,9 @@ const xmlChar kDeclarationData[] = "version=\"1.0\" encoding=\"Unicode\"";
 constexpr std::size_t kMaxDocumentBytes = std::size_t{16} << 20;
 
 // The whole content of the file, read through the host. False when the file
-// cannot be opened or read, or is larger than kMaxDocumentBytes.
-bool ReadWholeFile(platform::Host& host, const std::string& path, std::string& bytes) {
+// cannot be opened or read, or is larger than kMaxDocumentBytes; `problem`
+// then says which, where the host has not said it.
+bool ReadWholeFile(platform::Host& host, const std::string& path, std::string& bytes, std::string& problem) {
   // The system takes a path up to a NUL; a longer string names another file.
   if (path.find('\0') != std::string::npos) return false;
   std::unique_ptr<platform::InputFile> file = host.OpenForReading(path);
@@ -29,9 +30,15 @@ bool ReadWholeFile(platform::Host& host, const std::string& path, std::string& b
   char buffer[65536];
   for (;;) {
     const std::ptrdiff_t count = file->Read(buffer, sizeof buffer);
-    if (count < 0) return false;
+    if (count < 0) {
+      problem = "the file cannot be read";
+      return false;
+    }
     if (count == 0) return true;
-    if (bytes.size() + static_cast<std::size_t>(count) > kMaxDocumentBytes) return false;
+    if (bytes.size() + static_cast<std::size_t>(count) > kMaxDocumentBytes) {
+      problem = "larger than 16 MiB";
+      return false;
+    }
     bytes.append(buffer, static_cast<std::size_t>(count));
   }
 }
@@ -79,9 +86,11 @@ void DOMExplorer::CreateDocument() {
 int DOMExplorer::Load(std::string path) {
   CreateDocument();
   std::string bytes;
+  std::string problem;
   XmlDocumentPtr loaded;
-  if (ReadWholeFile(host_, path, bytes)) loaded = ParseWellFormedDocument(bytes, NarrowToWide(path));
+  if (ReadWholeFile(host_, path, bytes, problem)) loaded = ParseWellFormedDocument(bytes, NarrowToWide(path), &problem);
   if (!loaded) {
+    if (!problem.empty()) host_.Explain({"xml-refused", path, problem});
     // A failed load leaves a document without nodes.
     document_.reset(xmlNewDoc(kXmlVersion));
     return 0;

@@ -63,7 +63,7 @@ class ContextFreeReportsRedirect {
 
 }  // namespace
 
-XmlDocumentPtr ParseWellFormedDocument(std::string_view bytes, const WideString& baseUrl) {
+XmlDocumentPtr ParseWellFormedDocument(std::string_view bytes, const WideString& baseUrl, std::string* problem) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
   XmlParserContextPtr context(xmlNewParserCtxt());
   if (!context) throw std::bad_alloc();
@@ -79,7 +79,24 @@ XmlDocumentPtr ParseWellFormedDocument(std::string_view bytes, const WideString&
     document.reset(xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()),
                                      reinterpret_cast<const char*>(baseUrl.get()), nullptr, kParserOptions));
   }
-  if (!document || !context->wellFormed || reports.conversionFailed) return nullptr;
-  if (!AttributeValuesWithinLimit(*document)) return nullptr;
+  if (!document || !context->wellFormed || reports.conversionFailed) {
+    if (problem != nullptr) {
+      ErrorReport error = xmlCtxtGetLastError(context.get());
+      if (reports.conversionFailed) {
+        *problem = "its text does not convert from the encoding it declares";
+      } else if (error != nullptr && error->message != nullptr) {
+        std::string message = error->message;
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        *problem = "line " + std::to_string(error->line) + ": " + message;
+      } else {
+        *problem = "not well-formed XML";
+      }
+    }
+    return nullptr;
+  }
+  if (!AttributeValuesWithinLimit(*document)) {
+    if (problem != nullptr) *problem = "an attribute value grows beyond the limit through its entities";
+    return nullptr;
+  }
   return document;
 }

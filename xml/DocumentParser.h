@@ -3,6 +3,7 @@
 // Parsing a document from bytes already read, so that libxml2 never opens a
 // file itself (no transparent decompression, no second look at the path).
 
+#include <string>
 #include <string_view>
 
 #include "xml/LibxmlOwnership.h"
@@ -12,5 +13,7 @@
 // from their declared encoding without error and whose attribute values stay
 // within the expansion limit. `baseUrl` becomes the
 // document's URL. No network, no DTD loading, no entity substitution, and
-// nothing is reported anywhere.
-XmlDocumentPtr ParseWellFormedDocument(std::string_view bytes, const WideString& baseUrl);
+// nothing is reported anywhere. Where `problem` is given, a refused document
+// leaves there what was wrong with it, in English (the parser's words).
+XmlDocumentPtr ParseWellFormedDocument(std::string_view bytes, const WideString& baseUrl,
+                                       std::string* problem = nullptr);

@@ -1,0 +1,109 @@
+#pragma once
+
+// A host for a run that must leave the machine as it found it: the tool's own
+// code runs over it to tell what a real run would do. Everything is read from
+// the real machine through the Linux host. What the run would write below the
+// package folder (its staging folders, the archive copies, the unpacked
+// files) is written into a private shadow folder instead and read back from
+// there; what it would write elsewhere (the profile store) is judged against
+// the real folders (do they exist, may this user write them) and answered,
+// never done. Locks are tried without waiting, messages are recorded, and the
+// write pause is skipped.
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Host.h"
+#include "platform/LinuxHost.h"
+
+namespace platform {
+
+struct RecordedMessage {
+  std::string caption;
+  std::string text;
+  MessageIcon icon;
+};
+
+class DryRunHost : public Host {
+ public:
+  using ExplanationSink = std::function<void(const Explanation&)>;
+
+  // `shadowFolder` must exist, be empty and lie outside the package folder
+  // (the current directory). Explanations, the logic's and the host's own,
+  // go to `sink`.
+  DryRunHost(LinuxHost& real, std::string shadowFolder, ExplanationSink sink);
+
+  const std::vector<RecordedMessage>& messages() const { return messages_; }
+  const std::string& standardOutput() const { return standardOutput_; }
+
+  bool InitializeFramework() override;
+  void WriteToStandardOutput(std::string_view text) override;
+  std::string LanguageSetting() override;
+  QueryResult QueryProductInfo(const std::string& productCode, const std::string& property,
+                               std::string* value, std::size_t capacity) override;
+
+  std::unique_ptr<InputFile> OpenForReading(const std::string& path) override;
+  std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool buffered) override;
+  bool Exists(const std::string& path) override;
+  bool IsFolder(const std::string& path) override;
+  bool MakeFolder(const std::string& path) override;
+  bool MakeFolders(const std::string& path) override;
+  bool RemoveTree(const std::string& path) override;
+  bool CopyTree(const std::string& source, const std::string& destination,
+                const std::string& attributesFrom) override;
+  bool Rename(const std::string& from, const std::string& to) override;
+  ExchangeResult Exchange(const std::string& first, const std::string& second) override;
+  bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
+  bool SyncFolder(const std::string& path) override;
+  bool CurrentDirectory(std::string& path) override;
+  std::unique_ptr<FolderLock> LockFolder(const std::string& path) override;
+  void WritePause() override;
+  void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon) override;
+  void Explain(const Explanation& explanation) override;
+
+ private:
+  enum class Side {
+    kPackage,      // below the package folder, as it is on the machine
+    kShadow,       // below the package folder, made by this run: in the shadow
+    kUnreachable,  // below the package folder through "..": the host refuses it
+    kElsewhere,    // outside the package folder
+  };
+  struct Place {
+    Side side = Side::kUnreachable;
+    std::string given;     // as the logic gave it
+    std::string relative;  // below the package folder: "a/b", "" for the folder itself
+    std::string system;    // where it is: the real path, the shadow path, or the path elsewhere
+  };
+  Place Locate(const std::string& path) const;
+  Place Parent(const Place& place) const;
+  bool ExistsAt(const Place& place);
+  bool IsFolderAt(const Place& place);
+  // Whether this user may add and remove entries in the folder `place`; when
+  // not, explains why with `code` about `object`.
+  bool MayWriteIn(const Place& folder, std::string_view code, const std::string& object);
+  // Whether a real tree could be removed entirely by this user.
+  bool MayRemoveTree(const std::string& systemPath, std::string& blocking);
+  // Takes `relative` (made by this run below the package folder) into the
+  // shadow.
+  bool MakeShadowParents(const std::string& relative);
+  void SetElsewhere(const std::string& path, bool exists, bool folder);
+
+  LinuxHost& real_;
+  std::string shadow_;
+  std::string package_;  // the package folder's path; empty when unknown
+  ExplanationSink sink_;
+  std::set<std::string> shadowRoots_;  // below the package folder, made by this run
+  std::set<std::string> removed_;      // below the package folder, removed by this run
+  struct State {
+    bool exists;
+    bool folder;
+  };
+  std::map<std::string, State> elsewhere_;  // what the run would have made or removed elsewhere
+  std::vector<RecordedMessage> messages_;
+  std::string standardOutput_;
+};
+
+}  // namespace platform
