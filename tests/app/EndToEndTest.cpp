@@ -64,7 +64,7 @@ TEST_P(RunTableTest, ProcessesTheProductsTheSwitchesAndRecordsCallFor) {
   if (c.mainInstalled) workspace.InstallMain();
   if (c.secondInstalled) workspace.InstallSecond();
 
-  const ToolRun run = workspace.Run(c.arguments);
+  const ToolRun run = workspace.CheckThenRun(c.arguments);
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.standardOutput, "");
@@ -120,7 +120,7 @@ TEST(NestedProfileTest, InstallsTheModelsOfANestedProfile) {
       <model name="B" version="1" profile="Sub"/><model name="A" version="1" profile="Sub\P"/></r>)");
   workspace.WriteMonitorFile("S.lmf", {{"B/CAP.xml", "b"}});
   workspace.WriteMonitorFile("P.lmf", {{"A/CAP.xml", "a"}});
-  const ToolRun run = workspace.Run({"/q"});
+  const ToolRun run = workspace.CheckThenRun({"/q"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(FilesBelow(workspace.mainStore()), (Files{"A/CAP.xml", "B/CAP.xml"}));
   EXPECT_EQ(FilesBelow(workspace.package()), (Files{"LumoraMonitorFileInfo.xml", "P.lmf", "S.lmf"}));
@@ -142,7 +142,7 @@ class MainRunFailureTest : public testing::Test {
 };
 
 TEST_F(MainRunFailureTest, SuppressesTheSecondRunAndEndsWithTheFailureMessage) {
-  const ToolRun run = workspace_.Run({});
+  const ToolRun run = workspace_.CheckThenRun({});
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError, ErrorBox(kFailureText));
@@ -151,7 +151,7 @@ TEST_F(MainRunFailureTest, SuppressesTheSecondRunAndEndsWithTheFailureMessage) {
 }
 
 TEST_F(MainRunFailureTest, QuietFailureSaysNothing) {
-  const ToolRun run = workspace_.Run({"/q"});
+  const ToolRun run = workspace_.CheckThenRun({"/q"});
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError, "");
@@ -193,7 +193,7 @@ TEST_P(MessageLanguageTest, ShowsTheMessagesInOrderInTheUsersLanguage) {
   workspace.InstallMain();
   workspace.InstallSecond();
 
-  const ToolRun run = workspace.Run({}, GetParam().environment);
+  const ToolRun run = workspace.CheckThenRun({}, GetParam().environment);
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.standardOutput, "");
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FailureMessageTest, JapaneseFailureMessageHasTheErrorIcon) {
   ToolWorkspace workspace;
   workspace.WritePackageInfo("<LumoraMonitorFileInfo><profile");  // not well-formed
-  const ToolRun run = workspace.Run({"/ec"}, {"LC_MESSAGES=ja_JP.UTF-8"});
+  const ToolRun run = workspace.CheckThenRun({"/ec"}, {"LC_MESSAGES=ja_JP.UTF-8"});
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError, ErrorBox("Lumora モニターファイルのインストールに失敗しました。"));

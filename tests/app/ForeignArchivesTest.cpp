@@ -134,7 +134,7 @@ TEST_P(ForeignArchive, UnpacksAsMadeOrFails) {
   testing_support::WriteFile(workspace.package() / "P.lmf", *monitorFile);
   workspace.WritePackageInfo(R"(<r><profile name="P" src="P.lmf"/><model name="A" version="1" profile="P"/></r>)");
 
-  const ToolRun run = workspace.Run({"/ec", "/q"});
+  const ToolRun run = workspace.CheckThenRun({"/ec", "/q"});
   Files staged = FilesWithContent(workspace.package() / "P");
   staged.erase("P.lmf.zip");
   switch (c.outcome) {

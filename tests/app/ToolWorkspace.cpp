@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tests/app/CheckAgreement.h"
 #include "tools/MonitorFileFormat.h"
 
 namespace app_testing {
@@ -61,6 +62,13 @@ ToolRun ToolWorkspace::Run(const std::vector<std::string>& arguments,
   std::vector<std::string> environment = BaseEnvironment(records());
   environment.insert(environment.end(), extra.begin(), extra.end());
   return RunProgram(ToolPath(), arguments, package(), environment);
+}
+
+ToolRun ToolWorkspace::CheckThenRun(const std::vector<std::string>& arguments,
+                                    const std::vector<std::string>& extra) const {
+  std::vector<std::string> environment = BaseEnvironment(records());
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  return app_testing::CheckThenRun(arguments, package(), environment, root_);
 }
 
 std::vector<std::string> FilesBelow(const std::filesystem::path& folder) {

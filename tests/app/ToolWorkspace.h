@@ -44,6 +44,10 @@ class ToolWorkspace {
   // Runs the tool in the package folder with BaseEnvironment plus `extra`.
   ToolRun Run(const std::vector<std::string>& arguments,
               const std::vector<std::string>& extra = {}) const;
+  // The same run, after the check with the same switches, which must leave
+  // the workspace as it was and agree with the tool (see CheckAgreement.h).
+  ToolRun CheckThenRun(const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& extra = {}) const;
 
   std::filesystem::path root() const { return root_; }
 

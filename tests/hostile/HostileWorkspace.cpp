@@ -1,5 +1,6 @@
 #include "tests/hostile/HostileWorkspace.h"
 
+#include "tests/app/CheckAgreement.h"
 #include "tests/hostile/CraftedArchives.h"
 
 namespace hostile_testing {
@@ -47,8 +48,8 @@ void HostileWorkspace::WriteMonitorFile(const std::string& name,
 }
 
 app_testing::ToolRun HostileWorkspace::Run() const {
-  return app_testing::RunProgram(app_testing::ToolPath(), {"/q"}, package(),
-                                 app_testing::BaseEnvironment(records()));
+  // The check runs first on the same package and must agree.
+  return app_testing::CheckThenRun({"/q"}, package(), app_testing::BaseEnvironment(records()), root());
 }
 
 }  // namespace hostile_testing

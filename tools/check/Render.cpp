@@ -1,0 +1,231 @@
+#include "tools/check/Render.h"
+
+#include <cstdio>
+
+#include "platform/NativePath.h"
+#include "platform/TextEncoding.h"
+#include "tools/check/Texts.h"
+
+namespace check {
+namespace {
+
+// Objects and details come in the locale's character set; the report is
+// built in UTF-8.
+Line InUtf8(const Line& line) {
+  Line converted = line;
+  // Paths as the system writes them; entry names as the archive has them.
+  const bool path = !line.code.starts_with("entry-");
+  converted.object = platform::NarrowToUtf8(path ? platform::NativePath(line.object) : line.object);
+  converted.detail = platform::NarrowToUtf8(line.detail);
+  converted.cause = platform::NarrowToUtf8(line.cause);
+  if (!converted.cause.empty()) converted.cause = Translated(converted.cause.c_str());
+  return converted;
+}
+
+// Replaces what is not valid UTF-8 by U+FFFD, so that JSON stays valid.
+std::string ValidUtf8(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    bool valid = length != 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) >> 6) == 0x2;
+    if (valid && length == 2 && c < 0xC2) valid = false;
+    if (valid) {
+      out.append(text, i, length);
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : ValidUtf8(text)) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+const char* KindName(LineKind kind) {
+  switch (kind) {
+    case LineKind::kInfo: return "info";
+    case LineKind::kNote: return "note";
+    case LineKind::kProblem: return "problem";
+  }
+  return "info";
+}
+
+struct Style {
+  bool on;
+  std::string Paint(const std::string& text, const char* code) const {
+    return on ? std::string("\x1b[") + code + "m" + text + "\x1b[0m" : text;
+  }
+};
+
+void AppendLine(std::string& out, const Line& raw, const Style& style, const std::string& indent) {
+  const Line line = InUtf8(raw);
+  std::string marker = "- ";
+  if (line.kind == LineKind::kProblem) marker = style.Paint(Translated("Problem:"), "1;31") + " ";
+  if (line.kind == LineKind::kNote) marker = style.Paint(Translated("Note:"), "33") + " ";
+  out += indent + marker + LineText(line) + "\n";
+  const std::string remedy = LineRemedy(line);
+  if (!remedy.empty() && line.kind != LineKind::kInfo) {
+    out += indent + "  " + Translated("What to do:") + " " + remedy + "\n";
+  }
+}
+
+std::string JsonLine(const Line& raw) {
+  const Line line = InUtf8(raw);
+  return "{\"kind\": " + Json(KindName(line.kind)) + ", \"code\": " + Json(line.code) +
+         ", \"object\": " + Json(line.object) + ", \"detail\": " + Json(line.detail) +
+         ", \"cause\": " + Json(line.cause) + ", \"text\": " + Json(LineText(line)) +
+         ", \"remedy\": " + Json(LineRemedy(line)) + "}";
+}
+
+std::string JsonLines(const std::vector<Line>& lines, const std::string& indent) {
+  if (lines.empty()) return "[]";
+  std::string out = "[\n";
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out += indent + "  " + JsonLine(lines[i]) + (i + 1 < lines.size() ? ",\n" : "\n");
+  }
+  return out + indent + "]";
+}
+
+// A blank line, then the heading on a line of its own.
+void AppendHeading(std::string& out, const std::string& heading) {
+  out.push_back('\n');
+  out.append(heading);
+  out.push_back('\n');
+}
+
+std::string SwitchesText(const std::vector<std::string>& switches) {
+  if (switches.empty()) return Translated("none");
+  std::string text;
+  for (const std::string& item : switches) text += (text.empty() ? "" : " ") + item;
+  return text;
+}
+
+}  // namespace
+
+int ToolExitStatus(const Report& report) {
+  if (report.toolResult == 0) return 0;
+  return report.toolResult == 1 ? 1 : 255;
+}
+
+std::string RenderText(const Report& report, const RenderSettings& settings) {
+  const Style style{settings.colour};
+  std::string out;
+  out += style.Paint(Translated("Check of the package folder"), "1") + " " + platform::NarrowToUtf8(settings.packageFolder) +
+         " (" + Translated("switches:") + " " + SwitchesText(settings.switches) + ")\n";
+
+  AppendHeading(out, style.Paint(Translated("Product records"), "1"));
+  for (const Line& line : report.surroundings) AppendLine(out, line, style, "  ");
+
+  for (const ProductRun& run : report.runs) {
+    AppendHeading(out, style.Paint(run.product + " " + run.version, "1") + ", " + Translated("install location") + " " +
+                           (run.installLocation.empty() ? Translated("unknown")
+                                                        : platform::NarrowToUtf8(run.installLocation)));
+    for (const Line& line : run.lines) AppendLine(out, line, style, "  ");
+    for (const Step& step : run.steps) {
+      const std::string outcome = !step.ended     ? Translated("does not end")
+                                  : step.succeeded ? style.Paint(Translated("succeeds"), "32")
+                                                   : style.Paint(Translated("fails"), "1;31");
+      out += "  " + step.name + ": " + outcome + "\n";
+      for (const Line& line : step.lines) AppendLine(out, line, style, "    ");
+    }
+  }
+  if (report.runs.empty()) AppendHeading(out, Translated("No product run would take place."));
+
+  AppendHeading(out, style.Paint(Translated("Access"), "1"));
+  for (const Line& line : report.access) AppendLine(out, line, style, "  ");
+
+  if (!report.messages.empty()) {
+    AppendHeading(out, style.Paint(Translated("Messages the tool would show"), "1"));
+    for (const platform::RecordedMessage& message : report.messages) {
+      const std::string icon = message.icon == platform::MessageIcon::kError ? Translated("Error") : Translated("Information");
+      std::string text = platform::NarrowToUtf8(message.text);
+      for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        if (at + 1 < text.size() && text[at + 1] != '\n') text.insert(at + 1, "    ");
+      }
+      out += "  " + icon + ": " + text + "\n";
+    }
+  }
+
+  out += "\n";
+  const int status = ToolExitStatus(report);
+  std::string verdict = Translated("Verdict: the run would end with exit status") + " " + std::to_string(status);
+  if (status != 0 && !report.failedStep.empty()) {
+    verdict += "; " + Translated("the first step to fail:") + " " + report.failedStep + " (" + report.failedProduct + ")";
+  }
+  out += style.Paint(verdict + ".", status == 0 ? "1;32" : "1;31") + "\n";
+  out += Translated(
+             "Not known to a check: whether the disks have room for what the run writes, and runs that start "
+             "meanwhile.") +
+         "\n";
+  return out;
+}
+
+std::string RenderJson(const Report& report, const RenderSettings& settings) {
+  std::string out = "{\n";
+  out += "  \"schema\": 1,\n";
+  out += "  \"packageFolder\": " + Json(platform::NarrowToUtf8(settings.packageFolder)) + ",\n";
+  out += "  \"switches\": [";
+  for (std::size_t i = 0; i < settings.switches.size(); ++i) out += (i ? ", " : "") + Json(settings.switches[i]);
+  out += "],\n";
+  out += "  \"records\": " + JsonLines(report.surroundings, "  ") + ",\n";
+  out += "  \"runs\": [";
+  for (std::size_t r = 0; r < report.runs.size(); ++r) {
+    const ProductRun& run = report.runs[r];
+    out += std::string(r ? "," : "") + "\n    {\n";
+    out += "      \"product\": " + Json(run.product) + ",\n";
+    out += "      \"version\": " + Json(run.version) + ",\n";
+    out += "      \"installLocation\": " + Json(platform::NarrowToUtf8(run.installLocation)) + ",\n";
+    out += "      \"lines\": " + JsonLines(run.lines, "      ") + ",\n";
+    out += "      \"steps\": [";
+    for (std::size_t s = 0; s < run.steps.size(); ++s) {
+      const Step& step = run.steps[s];
+      out += std::string(s ? "," : "") + "\n        {\"name\": " + Json(step.name) + ", \"outcome\": " +
+             Json(!step.ended ? "not-ended" : step.succeeded ? "succeeded" : "failed") +
+             ", \"lines\": " + JsonLines(step.lines, "        ") + "}";
+    }
+    out += run.steps.empty() ? "]\n" : "\n      ]\n";
+    out += "    }";
+  }
+  out += report.runs.empty() ? "],\n" : "\n  ],\n";
+  out += "  \"access\": " + JsonLines(report.access, "  ") + ",\n";
+  out += "  \"messages\": [";
+  for (std::size_t m = 0; m < report.messages.size(); ++m) {
+    const platform::RecordedMessage& message = report.messages[m];
+    out += std::string(m ? ", " : "") + "{\"icon\": " +
+           Json(message.icon == platform::MessageIcon::kError ? "error" : "information") +
+           ", \"caption\": " + Json(platform::NarrowToUtf8(message.caption)) +
+           ", \"text\": " + Json(platform::NarrowToUtf8(message.text)) + "}";
+  }
+  out += "],\n";
+  const int status = ToolExitStatus(report);
+  out += "  \"verdict\": {\"exitStatus\": " + std::to_string(status) + ", \"failedProduct\": " +
+         Json(report.failedProduct) + ", \"failedStep\": " + Json(report.failedStep) + "},\n";
+  out += "  \"unknowable\": [\"disk-space\", \"concurrent-runs\"]\n";
+  out += "}\n";
+  return out;
+}
+
+}  // namespace check

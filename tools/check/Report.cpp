@@ -1,0 +1,98 @@
+#include "tools/check/Report.h"
+
+#include <set>
+
+namespace check {
+namespace {
+
+const std::set<std::string>& ProblemCodes() {
+  static const std::set<std::string> codes = {
+      "description-unreadable",    "profile-name-refused",        "staging-folder-not-made",
+      "staging-folder-not-removed", "current-directory-unknown",  "monitor-file-path-refused",
+      "monitor-file-unreadable",   "monitor-file-header-short",   "monitor-file-shorter-than-stated",
+      "monitor-file-checksum-wrong", "archive-copy-not-made",     "archive-copy-not-written",
+      "archive-not-unpacked",      "archive-unreadable",          "archive-entries-unreachable",
+      "archive-too-large",         "entry-record-unreadable",     "entry-encrypted",
+      "entry-unreadable",          "entry-method-unsupported",    "entry-name-too-long",
+      "entry-name-refused",        "entry-file-not-made",         "entry-read-failed",
+      "entry-write-failed",        "entry-damaged",               "install-location-missing",
+      "model-name-refused",        "model-profile-refused",       "model-not-staged",
+      "model-not-installed",       "store-lock-not-taken",        "store-folder-not-made",
+      "leftover-stays",            "model-folder-not-a-folder",   "model-not-copied",
+      "model-not-swapped",         "store-not-synced",            "startup-failed",
+  };
+  return codes;
+}
+
+const std::set<std::string>& NoteCodes() {
+  static const std::set<std::string> codes = {
+      "lock-held",           "model-incompatible",    "leftover-found",         "old-folder-stays",
+      "no-product",          "records-folder-missing", "record-near-miss",      "record-spaced",
+      "record-without-location", "model-reinstalled-every-run", "archive-empty", "access-package-denied",
+      "access-store-denied",
+  };
+  return codes;
+}
+
+}  // namespace
+
+LineKind KindOf(const std::string& code) {
+  if (ProblemCodes().count(code) != 0) return LineKind::kProblem;
+  if (NoteCodes().count(code) != 0) return LineKind::kNote;
+  return LineKind::kInfo;
+}
+
+void ReportBuilder::Add(Line line) {
+  line.kind = KindOf(line.code);
+  if (line.kind == LineKind::kProblem) {
+    line.cause = pendingCause_;
+    pendingCause_.clear();
+  }
+  if (report_.runs.empty()) {
+    report_.surroundings.push_back(std::move(line));
+    return;
+  }
+  ProductRun& run = report_.runs.back();
+  if (run.steps.empty() || run.steps.back().ended) {
+    run.lines.push_back(std::move(line));
+  } else {
+    run.steps.back().lines.push_back(std::move(line));
+  }
+}
+
+void ReportBuilder::Take(const platform::Explanation& explanation) {
+  const std::string code(explanation.code);
+  if (code == "host-refused" || code == "xml-refused") {
+    pendingCause_ = explanation.detail;
+    return;
+  }
+  if (code == "run-begin") {
+    ProductRun run;
+    run.product = explanation.object;
+    const std::size_t newline = explanation.detail.find('\n');
+    run.installLocation = explanation.detail.substr(0, newline);
+    run.version = newline == std::string::npos ? "" : explanation.detail.substr(newline + 1);
+    report_.runs.push_back(std::move(run));
+    pendingCause_.clear();
+    return;
+  }
+  if (code == "step-begin" && !report_.runs.empty()) {
+    report_.runs.back().steps.push_back(Step{explanation.object, false, false, {}});
+    pendingCause_.clear();
+    return;
+  }
+  if (code == "step-end" && !report_.runs.empty() && !report_.runs.back().steps.empty()) {
+    Step& step = report_.runs.back().steps.back();
+    step.ended = true;
+    step.succeeded = explanation.detail == "1";
+    if (!step.succeeded && report_.failedStep.empty()) {
+      report_.failedProduct = report_.runs.back().product;
+      report_.failedStep = step.name;
+    }
+    pendingCause_.clear();
+    return;
+  }
+  Add(Line{LineKind::kInfo, code, explanation.object, explanation.detail, ""});
+}
+
+}  // namespace check

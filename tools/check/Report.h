@@ -1,0 +1,74 @@
+#pragma once
+
+// What a check found: the product runs the tool would make, in its order,
+// with each step's outcome and every line the steps and the host explained,
+// the surroundings (records, access), the messages the tool would show and
+// the verdict. Built from the stream of explanations of one dry run.
+
+#include <string>
+#include <vector>
+
+#include "platform/DryRunHost.h"
+#include "platform/Host.h"
+
+namespace check {
+
+enum class LineKind {
+  kInfo,     // what the run would do or found
+  kNote,     // worth knowing, does not fail the run
+  kProblem,  // makes the run fail
+};
+
+struct Line {
+  LineKind kind = LineKind::kInfo;
+  std::string code;    // stable name of the case (see Texts.h)
+  std::string object;  // path, profile, entry or model
+  std::string detail;  // figures or a system error text, by code
+  std::string cause;   // what the host said about the call that failed, if anything
+};
+
+struct Step {
+  std::string name;
+  bool ended = false;
+  bool succeeded = false;
+  std::vector<Line> lines;
+};
+
+struct ProductRun {
+  std::string product;
+  std::string installLocation;
+  std::string version;
+  std::vector<Line> lines;  // before the first step (the package folder's lock)
+  std::vector<Step> steps;
+};
+
+struct Report {
+  std::vector<Line> surroundings;  // records and access, before the runs
+  std::vector<ProductRun> runs;
+  std::vector<Line> access;  // this user's access to the folders written, after the runs
+  std::vector<platform::RecordedMessage> messages;
+  int toolResult = 0;  // as the tool's run sequence returns it
+  // The first step that would fail: its product and name; empty on success.
+  std::string failedProduct;
+  std::string failedStep;
+};
+
+// Collects the explanations of one dry run into a report.
+class ReportBuilder {
+ public:
+  explicit ReportBuilder(Report& report) : report_(report) {}
+  void Take(const platform::Explanation& explanation);
+
+ private:
+  void Add(Line line);
+
+  Report& report_;
+  // What the host or the parser said last about a call that failed: it
+  // tells the cause of the next problem the logic reports.
+  std::string pendingCause_;
+};
+
+// The kind of line a code makes.
+LineKind KindOf(const std::string& code);
+
+}  // namespace check

@@ -1,0 +1,118 @@
+#include "tools/check/Surroundings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "job/HostProduct.h"
+#include "job/ProfileStore.h"
+#include "platform/ProductRecords.h"
+
+namespace check {
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  return text;
+}
+
+void Note(Report& report, const char* code, std::string object, std::string detail = "") {
+  report.surroundings.push_back(Line{KindOf(code), code, std::move(object), std::move(detail), ""});
+}
+
+// Lines that set a property with blanks around "=", which the tool reads as
+// a property named with a trailing blank.
+void NoteSpacedLines(Report& report, const std::string& path) {
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) {
+    const std::size_t equals = line.find('=');
+    if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
+    const bool blankBefore = equals > 0 && (line[equals - 1] == ' ' || line[equals - 1] == '\t');
+    const bool blankAfter = equals + 1 < line.size() && (line[equals + 1] == ' ' || line[equals + 1] == '\t');
+    if (blankBefore || blankAfter) Note(report, "record-spaced", path, line);
+  }
+}
+
+// The nearest folder that exists, from `path` up.
+std::string ExistingFolder(std::string path) {
+  while (!path.empty()) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return path;
+    const std::size_t slash = path.find_last_of('/', path.size() > 1 ? path.size() - 2 : 0);
+    if (slash == std::string::npos) return "";
+    path = slash == 0 ? "/" : path.substr(0, slash);
+  }
+  return path;
+}
+
+void NoteAccess(Report& report, const char* allowed, const char* denied, const std::string& folder) {
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    report.access.push_back(Line{KindOf(allowed), allowed, folder, "", ""});
+  } else {
+    report.access.push_back(Line{KindOf(denied), denied, folder, std::strerror(errno), ""});
+  }
+}
+
+}  // namespace
+
+void DescribeRecords(platform::Host& host, bool extractOnly, Report& report) {
+  const std::string folder = platform::RecordsFolderFromEnvironment();
+  std::error_code error;
+  const bool folderExists = std::filesystem::is_directory(folder, error);
+  if (!folderExists) Note(report, "records-folder-missing", folder);
+  bool anyInstalled = false;
+  for (const int main : {1, 0}) {
+    const std::string code = job::ProductCode(main);
+    const std::string word = job::ProductWord(main);
+    const std::string expected = code + ".record";
+    const std::string path = folder + "/" + expected;
+    if (host.QueryProductInfo(code, "InstalledProductName", nullptr, 0) == platform::kQuerySuccess) {
+      anyInstalled = true;
+      Note(report, "record-read", path, word);
+      if (host.QueryProductInfo(code, "InstallLocation", nullptr, 0) != platform::kQuerySuccess) {
+        Note(report, "record-without-location", path);
+      }
+      continue;
+    }
+    if (std::filesystem::exists(path, error)) {
+      NoteSpacedLines(report, path);
+    } else {
+      Note(report, "record-missing", path, word);
+    }
+    if (!folderExists) continue;
+    // A file named almost so: another case, or the code without its braces.
+    const std::string bare = Lower(code.substr(1, code.size() - 2));
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name != expected && Lower(name).find(bare) != std::string::npos) {
+        Note(report, "record-near-miss", entry.path().string(), expected);
+      }
+    }
+  }
+  if (!anyInstalled && !extractOnly) Note(report, "no-product", folder);
+}
+
+void DescribeAccess(const std::string& packageFolder, Report& report) {
+  NoteAccess(report, "access-package", "access-package-denied", packageFolder);
+  for (const ProductRun& run : report.runs) {
+    const bool installs = std::any_of(run.steps.begin(), run.steps.end(),
+                                      [](const Step& step) { return step.name == "InstallProfiles"; });
+    if (!installs || run.installLocation.empty()) continue;
+    std::string store = job::MakerFolder(run.installLocation);
+    std::replace(store.begin(), store.end(), '\\', '/');
+    while (store.size() > 1 && store.back() == '/') store.pop_back();
+    const std::string existing = ExistingFolder(store);
+    if (!existing.empty()) NoteAccess(report, "access-store", "access-store-denied", existing);
+  }
+}
+
+}  // namespace check

@@ -1,0 +1,149 @@
+// lumora-monitor-file-check: tells what a run of LumoraMonitorFileSetting
+// with the same switches would do in the current folder, and why it would
+// fail, without changing anything. The run is the tool's own run sequence
+// over a dry-run host.
+
+#include <libintl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/ToolSequence.h"
+#include "platform/DryRunHost.h"
+#include "platform/Language.h"
+#include "platform/LinuxHost.h"
+#include "platform/TextEncoding.h"
+#include "tools/check/CheckedJob.h"
+#include "tools/check/Render.h"
+#include "tools/check/Report.h"
+#include "tools/check/Surroundings.h"
+#include "tools/check/Texts.h"
+
+#ifndef LMFS_LOCALEDIR
+#define LMFS_LOCALEDIR "/usr/share/locale"
+#endif
+#ifndef LMFS_VERSION
+#define LMFS_VERSION "0"
+#endif
+
+namespace {
+
+constexpr int kRunWouldSucceed = 0;
+constexpr int kRunWouldFail = 1;
+constexpr int kCannotCheck = 2;
+
+const char* const kUsage =
+    "Usage: lumora-monitor-file-check [/ec] [/ep] [--json]\n"
+    "\n"
+    "Tells what LumoraMonitorFileSetting, started here with the same switches,\n"
+    "would do and why it would fail, without changing anything. Run it in the\n"
+    "package folder, with the same product records as the tool\n"
+    "(LUMORA_PRODUCT_RECORDS or /var/lib/lumora/product-records).\n"
+    "\n"
+    "  /ec        check the extract-only run for Lumora\n"
+    "  /ep        check the extract-only run for Tessaro Hub\n"
+    "  --json     the report as one JSON document\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "\n"
+    "Exit status: 0 when the run would end with 0, 1 when it would end with\n"
+    "255, 2 when the check cannot be done.\n";
+
+// The catalogue in the user's language, chosen as the tool chooses its own:
+// Japanese where the language setting begins with "ja", else English.
+void SetUpTranslations() {
+  const char* folder = std::getenv("TEXTDOMAINDIR");
+  bindtextdomain(check::kTextDomain, folder != nullptr && *folder != '\0' ? folder : LMFS_LOCALEDIR);
+  bind_textdomain_codeset(check::kTextDomain, "UTF-8");
+  if (!platform::IsJapaneseSetting(platform::LanguageSettingOfEnvironment())) {
+    setenv("LANGUAGE", "en", 1);
+    return;
+  }
+  setenv("LANGUAGE", "ja", 1);
+  // Catalogues are looked up only under a locale other than C; a Japanese
+  // setting whose locale the system lacks still gets Japanese texts.
+  const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+  const std::string current = messages != nullptr ? messages : "C";
+  if (current == "C" || current == "POSIX") std::setlocale(LC_MESSAGES, "C.UTF-8");
+}
+
+std::string ShadowParent(const std::string& packageFolder) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string parent = folder != nullptr && *folder == '/' ? folder : "/tmp";
+  const bool inside = parent == packageFolder || parent.starts_with(packageFolder + "/");
+  return inside ? "/tmp" : parent;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> switches;
+  bool json = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "/ec" || argument == "/ep") {
+      switches.push_back(argument);
+    } else if (argument == "--json") {
+      json = true;
+    } else if (argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (argument == "--version") {
+      std::printf("lumora-monitor-file-check %s\n", LMFS_VERSION);
+      return 0;
+    } else {
+      std::fprintf(stderr, "lumora-monitor-file-check: unknown argument \"%s\"\n\n%s", argument.c_str(), kUsage);
+      return kCannotCheck;
+    }
+  }
+
+  platform::LinuxHost real;
+  if (!real.InitializeFramework()) {
+    std::fputs("lumora-monitor-file-check: the text converters of the locale cannot be opened\n", stderr);
+    return kCannotCheck;
+  }
+  SetUpTranslations();
+  std::string packageFolder;
+  if (!real.CurrentDirectory(packageFolder) || packageFolder == "/") {
+    std::fputs("lumora-monitor-file-check: run it in a package folder\n", stderr);
+    return kCannotCheck;
+  }
+  std::string shadow = ShadowParent(packageFolder) + "/lumora-monitor-file-check-XXXXXX";
+  if (::mkdtemp(shadow.data()) == nullptr) {
+    std::fputs("lumora-monitor-file-check: no private temporary folder can be made\n", stderr);
+    return kCannotCheck;
+  }
+
+  check::Report report;
+  check::ReportBuilder builder(report);
+  const bool extractOnly = !switches.empty();
+  check::DescribeRecords(real, extractOnly, report);
+  {
+    platform::DryRunHost host(real, shadow, [&builder](const platform::Explanation& e) { builder.Take(e); });
+    std::vector<std::string> toolArguments = {"LumoraMonitorFileSetting"};
+    toolArguments.insert(toolArguments.end(), switches.begin(), switches.end());
+    std::vector<char*> toolArgv;
+    for (std::string& argument : toolArguments) toolArgv.push_back(argument.data());
+    toolArgv.push_back(nullptr);
+    report.toolResult =
+        app::RunToolSequence<check::CheckedJob>(host, static_cast<int>(toolArguments.size()), toolArgv.data());
+    report.messages = host.messages();
+  }
+  std::error_code error;
+  std::filesystem::remove_all(shadow, error);
+  check::DescribeAccess(packageFolder, report);
+
+  const check::RenderSettings settings{packageFolder, switches, !json && isatty(STDOUT_FILENO) == 1 &&
+                                                                    std::getenv("NO_COLOR") == nullptr};
+  const std::string output = json ? check::RenderJson(report, settings)
+                                  : platform::Utf8ToNarrow(check::RenderText(report, settings));
+  std::fwrite(output.data(), 1, output.size(), stdout);
+  std::fflush(stdout);
+  if (report.toolResult == 1) return kCannotCheck;
+  return report.toolResult == 0 ? kRunWouldSucceed : kRunWouldFail;
+}
