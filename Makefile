@@ -7,7 +7,7 @@ JOBS ?= 2
 NORMAL_PRESET := $(if $(CI),ci,release)
 ASAN_PRESET := $(if $(CI),ci-asan,asan)
 
-PACKAGES := cmake ninja-build g++ pkg-config libxml2-dev libminizip-dev zlib1g-dev libgtest-dev
+PACKAGES := cmake ninja-build g++ pkg-config libxml2-dev libminizip-dev zlib1g-dev libgtest-dev gettext
 # Other zip programs, which make the test suite's archives of other producers,
 # and an independent zip reader for the zip fuzz target's differential check.
 TEST_PACKAGES := zip p7zip-full libarchive-tools python3 libarchive-dev

@@ -1,32 +1,45 @@
 # Installation of the tool and its Debian package:
-#   cmake --install <build> [--prefix DIR]   the binary in bin/, the man page in share/man/man1
+#   cmake --install <build> [--prefix DIR]   the programs in bin/, their man pages in share/man/man1
 #   (cd <build> && cpack -G DEB)             lumora-monitor-file-setting_<version>_<arch>.deb
 #   make deb                                 the same, checked with lintian
 include(GNUInstallDirs)
 
 set(LMFS_PACKAGE_NAME lumora-monitor-file-setting)
 
-# The man page and the changelog go in gzipped, as Debian keeps them.
-set(LMFS_GZIPPED_MAN ${CMAKE_CURRENT_BINARY_DIR}/LumoraMonitorFileSetting.1.gz)
+# The man pages and the changelog go in gzipped, as Debian keeps them.
+set(LMFS_MAN_PAGES
+  ${PROJECT_SOURCE_DIR}/app/LumoraMonitorFileSetting.1
+  ${PROJECT_SOURCE_DIR}/tools/check/lumora-monitor-file-check.1
+  ${PROJECT_SOURCE_DIR}/tools/wrap-monitor-file.1)
+set(LMFS_GZIPPED_DOCS)
+foreach(page IN LISTS LMFS_MAN_PAGES)
+  get_filename_component(pageName ${page} NAME)
+  set(gzipped ${CMAKE_CURRENT_BINARY_DIR}/${pageName}.gz)
+  add_custom_command(OUTPUT ${gzipped} COMMAND gzip -9n -c ${page} > ${gzipped} DEPENDS ${page} VERBATIM)
+  list(APPEND LMFS_GZIPPED_DOCS ${gzipped})
+  install(FILES ${gzipped} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 set(LMFS_GZIPPED_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
-add_custom_command(OUTPUT ${LMFS_GZIPPED_MAN}
-  COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/app/LumoraMonitorFileSetting.1 > ${LMFS_GZIPPED_MAN}
-  DEPENDS ${PROJECT_SOURCE_DIR}/app/LumoraMonitorFileSetting.1 VERBATIM)
 add_custom_command(OUTPUT ${LMFS_GZIPPED_CHANGELOG}
   COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${LMFS_GZIPPED_CHANGELOG}
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
-add_custom_target(lmfs_packaged_docs ALL DEPENDS ${LMFS_GZIPPED_MAN} ${LMFS_GZIPPED_CHANGELOG})
+add_custom_target(lmfs_packaged_docs ALL DEPENDS ${LMFS_GZIPPED_DOCS} ${LMFS_GZIPPED_CHANGELOG})
 
-install(TARGETS LumoraMonitorFileSetting RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The tool, the check that explains its runs, and the package authors' wrapper.
+set(LMFS_PROGRAMS LumoraMonitorFileSetting lumora-monitor-file-check wrap-monitor-file)
+install(TARGETS ${LMFS_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_BINARY_DIR}/tools/check/locale/ja/LC_MESSAGES/lumora-monitor-file-check.mo
+        DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/ja/LC_MESSAGES)
 # A stripped install (cpack, `cmake --install --strip`) also drops the
-# sections that only say which compiler built the binary.
+# sections that only say which compiler built the binaries.
 install(CODE [[
   if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND strip --remove-section=.comment --remove-section=.note
-                    "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/LumoraMonitorFileSetting")
+    foreach(program LumoraMonitorFileSetting lumora-monitor-file-check wrap-monitor-file)
+      execute_process(COMMAND strip --remove-section=.comment --remove-section=.note
+                      "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}")
+    endforeach()
   endif()
 ]])
-install(FILES ${LMFS_GZIPPED_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${LMFS_GZIPPED_CHANGELOG}
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${LMFS_PACKAGE_NAME})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides

@@ -109,6 +109,11 @@ std::string JsonLines(const std::vector<Line>& lines, const std::string& indent)
   return out + indent + "]";
 }
 
+void Replace(std::string& text, const std::string& placeholder, const std::string& value) {
+  const std::size_t at = text.find(placeholder);
+  if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+}
+
 // A blank line, then the heading on a line of its own.
 void AppendHeading(std::string& out, const std::string& heading) {
   out.push_back('\n');
@@ -171,11 +176,14 @@ std::string RenderText(const Report& report, const RenderSettings& settings) {
 
   out += "\n";
   const int status = ToolExitStatus(report);
-  std::string verdict = Translated("Verdict: the run would end with exit status") + " " + std::to_string(status);
-  if (status != 0 && !report.failedStep.empty()) {
-    verdict += "; " + Translated("the first step to fail:") + " " + report.failedStep + " (" + report.failedProduct + ")";
-  }
-  out += style.Paint(verdict + ".", status == 0 ? "1;32" : "1;31") + "\n";
+  std::string verdict = status == 0 || report.failedStep.empty()
+                            ? Translated("Verdict: the run would end with exit status {status}.")
+                            : Translated("Verdict: the run would end with exit status {status}; the first step to "
+                                         "fail is {step} of the {product} run.");
+  Replace(verdict, "{status}", std::to_string(status));
+  Replace(verdict, "{step}", report.failedStep);
+  Replace(verdict, "{product}", report.failedProduct);
+  out += style.Paint(verdict, status == 0 ? "1;32" : "1;31") + "\n";
   out += Translated(
              "Not known to a check: whether the disks have room for what the run writes, and runs that start "
              "meanwhile.") +

@@ -2,6 +2,7 @@
 
 #include <libintl.h>
 
+#include <iterator>
 #include <map>
 #include <string_view>
 
@@ -235,8 +236,23 @@ std::string LineRemedy(const Line& line) {
   return Fill(Translated(found->second.remedy), line);
 }
 
-std::vector<std::string> AllLineTexts() {
-  std::vector<std::string> texts;
+std::vector<std::string> AllTexts() {
+  // The report's own words and the causes the host and the parser give.
+  static const char* const kOtherTexts[] = {
+      "none", "Problem:", "Note:", "What to do:", "Check of the package folder", "switches:", "Product records",
+      "install location", "unknown", "does not end", "succeeds", "fails", "No product run would take place.",
+      "Access", "Messages the tool would show", "Error", "Information",
+      "Verdict: the run would end with exit status {status}.",
+      "Verdict: the run would end with exit status {status}; the first step to fail is {step} of the {product} run.",
+      "Not known to a check: whether the disks have room for what the run writes, and runs that start meanwhile.",
+      "already exists", "the folder it belongs in does not exist", "not a regular file",
+      "the file has more than one name (a hard link)", "exists and is not a plain file with one name",
+      "its folder does not exist", "exists and is not a folder", "not a folder",
+      "a \"..\" part leads above the package folder", "cannot be opened", "larger than 16 MiB",
+      "the file cannot be read", "its text does not convert from the encoding it declares",
+      "an attribute value grows beyond the limit through its entities", "not well-formed XML",
+      "not a copy the tool makes", "not a file below the package folder"};
+  std::vector<std::string> texts(std::begin(kOtherTexts), std::end(kOtherTexts));
   for (const auto& [code, text] : Table()) {
     texts.emplace_back(text.text);
     if (text.remedy != nullptr) texts.emplace_back(text.remedy);

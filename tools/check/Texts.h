@@ -22,8 +22,8 @@ std::string LineText(const Line& line);
 // What to do about it; "" where there is nothing to do.
 std::string LineRemedy(const Line& line);
 
-// Every English original of the line texts and remedies, for the test that
-// holds the catalogue complete.
-std::vector<std::string> AllLineTexts();
+// Every English original the report uses, for the test that holds the
+// catalogue complete.
+std::vector<std::string> AllTexts();
 
 }  // namespace check
