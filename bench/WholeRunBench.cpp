@@ -9,6 +9,9 @@
 //   bench-whole-run growth <program> <work folder> <rounds> <models>...
 //     A build with the pause off, for each package size: the median time
 //     and the peak resident set of the run.
+//   bench-whole-run check <check program> <work folder> <models> <rounds>
+//     lumora-monitor-file-check on the package against `unzip -tq` over
+//     the same monitor files (one call per file).
 //
 // Every run starts from the same store (every model installed at an older
 // version) and must replace every model and exit with 0.
@@ -115,6 +118,37 @@ int Growth(const std::string& program, const fs::path& work, int rounds, const s
   return status;
 }
 
+// The check and unzip's test take turns within each round.
+int Check(const std::string& program, const fs::path& work, std::size_t models, int rounds) {
+  const bench::BenchPackage package = bench::MakeBenchPackage(work, models);
+  bench::ResetStore(package);
+  std::vector<std::string> monitorFiles;
+  for (const auto& entry : fs::directory_iterator(package.package)) {
+    if (entry.path().extension() == ".lmf") monitorFiles.push_back(entry.path().filename().string());
+  }
+  const std::vector<std::string> environment = {"LUMORA_PRODUCT_RECORDS=" + package.records.string()};
+  std::vector<double> checks;
+  std::vector<double> unzips;
+  bool allGood = true;
+  for (int round = 0; round < rounds; ++round) {
+    const bench::ChildRun check = bench::RunChild({program}, package.package, environment);
+    checks.push_back(check.seconds);
+    if (check.exitStatus != 0) allGood = false;
+    double unzip = 0;
+    for (const std::string& file : monitorFiles) {
+      unzip += bench::RunChild({"/usr/bin/unzip", "-tq", file}, package.package).seconds;
+    }
+    unzips.push_back(unzip);
+  }
+  const double check = bench::Median(checks);
+  const double unzip = bench::Median(unzips);
+  std::printf("%zu models in %zu monitor files: check median %.3f s | unzip -tq median %.3f s | %.2f times "
+              "(target <= 2: %s)%s\n",
+              models, monitorFiles.size(), check, unzip, check / unzip, check <= 2 * unzip ? "met" : "MISSED",
+              allGood ? "" : "  (THE CHECK DID NOT FIND A GOOD RUN)");
+  return allGood ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,9 +161,13 @@ int main(int argc, char** argv) {
     for (std::size_t i = 4; i < args.size(); ++i) sizes.push_back(std::stoul(args[i]));
     return Growth(fs::absolute(args[1]), fs::absolute(args[2]), std::stoi(args[3]), sizes);
   }
+  if (args.size() == 5 && args[0] == "check") {
+    return Check(fs::absolute(args[1]), fs::absolute(args[2]), std::stoul(args[3]), std::stoi(args[4]));
+  }
   std::fprintf(stderr,
                "usage: %s floor <program> <work folder> <models> <rounds>\n"
-               "       %s growth <program> <work folder> <rounds> <models>...\n",
-               argv[0], argv[0]);
+               "       %s growth <program> <work folder> <rounds> <models>...\n"
+               "       %s check <check program> <work folder> <models> <rounds>\n",
+               argv[0], argv[0], argv[0]);
   return 2;
 }

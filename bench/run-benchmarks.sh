@@ -3,7 +3,8 @@
 #   (a) ExtractZip (write pause replaced by nothing) against `unzip -qo`;
 #   (b) the shipping build's whole run on 20 models against the floor that
 #       its 10 ms write pauses set;
-#   (c) whole runs of a build with the pause off on 10, 100 and 1000 models.
+#   (c) whole runs of a build with the pause off on 10, 100 and 1000 models;
+#   (d) lumora-monitor-file-check on 20 models against `unzip -tq`.
 # Builds build/bench (pause 0, with the benchmark programs) and
 # build/bench-shipping (the default pause). The work folders lie under
 # BENCH_WORK (default /tmp), on disk like a real package and store.
@@ -21,7 +22,7 @@ cmake -S "$root" -B "$root/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLM
   -DLMFS_BENCH=ON -DLMFS_WRITE_PAUSE_MS=0 >/dev/null
 cmake --build "$root/build/bench" --target benchmarks -j "$jobs" >/dev/null
 cmake -S "$root" -B "$root/build/bench-shipping" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLMFS_BUILD_TESTS=OFF >/dev/null
-cmake --build "$root/build/bench-shipping" --target LumoraMonitorFileSetting -j "$jobs" >/dev/null
+cmake --build "$root/build/bench-shipping" --target LumoraMonitorFileSetting lumora-monitor-file-check -j "$jobs" >/dev/null
 
 programs=$root/build/bench/bench
 echo "== machine"
@@ -40,4 +41,6 @@ echo "== (b) shipping build (10 ms write pause), whole run on 20 models, against
 
 echo "== (c) whole run with the pause off: growth"
 "$programs/bench-whole-run" growth "$root/build/bench/app/LumoraMonitorFileSetting" "$work/c" "$rounds" 10 100 1000
+echo "== (d) lumora-monitor-file-check (shipping build) on 20 models, against unzip -tq over the same monitor files"
+"$programs/bench-whole-run" check "$root/build/bench-shipping/tools/check/lumora-monitor-file-check" "$work/d" 20 "$rounds"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

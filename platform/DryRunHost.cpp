@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -70,6 +71,86 @@ class DiscardedFile : public OutputFile {
 
 class NoLock : public FolderLock {};
 
+// A file read whole when it is opened: the run reads monitor files a byte at
+// a time, which in memory costs nothing.
+class MemoryInputFile : public InputFile {
+ public:
+  explicit MemoryInputFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::ptrdiff_t Read(void* buffer, std::size_t size) override {
+    const std::size_t count = std::min(size, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, count);
+    position_ += count;
+    return static_cast<std::ptrdiff_t>(count);
+  }
+  bool Seek(std::uint64_t offset) override {
+    if (offset > bytes_.size()) return false;
+    position_ = static_cast<std::size_t>(offset);
+    return true;
+  }
+  bool Size(std::uint64_t& size) override {
+    size = bytes_.size();
+    return true;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
+};
+
+// Files up to this size are read whole; larger ones are read as they are.
+constexpr std::uint64_t kReadWholeLimit = std::uint64_t{16} << 20;
+
+// The file's bytes in memory where it is small enough, else the file itself.
+std::unique_ptr<InputFile> InMemory(std::unique_ptr<InputFile> file) {
+  std::uint64_t size = 0;
+  if (file == nullptr || !file->Size(size) || size > kReadWholeLimit) return file;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::ptrdiff_t count = file->Read(bytes.data() + done, bytes.size() - done);
+    if (count <= 0) return nullptr;
+    done += static_cast<std::size_t>(count);
+  }
+  return std::make_unique<MemoryInputFile>(std::move(bytes));
+}
+
+// A buffered file written in one go when it is closed.
+class MemoryOutputFile : public OutputFile {
+ public:
+  explicit MemoryOutputFile(std::unique_ptr<OutputFile> file) : file_(std::move(file)) {}
+  ~MemoryOutputFile() override { Close(); }
+  bool Write(const void* data, std::size_t size, std::size_t& written) override {
+    bytes_.append(static_cast<const char*>(data), size);
+    written = size;
+    return true;
+  }
+  bool Close() override {
+    if (file_ == nullptr) return closed_;
+    std::size_t done = 0;
+    bool good = true;
+    while (good && done < bytes_.size()) {
+      std::size_t written = 0;
+      good = file_->Write(bytes_.data() + done, bytes_.size() - done, written) && written > 0;
+      done += written;
+    }
+    closed_ = file_->Close() && good;
+    file_.reset();
+    return closed_;
+  }
+
+ private:
+  std::unique_ptr<OutputFile> file_;
+  std::string bytes_;
+  bool closed_ = false;
+};
+
+// Every file the dry run writes goes in one write: what matters is what the
+// file holds and that it exists, not how its writes were cut.
+std::unique_ptr<OutputFile> Collected(std::unique_ptr<OutputFile> file) {
+  if (file == nullptr) return file;
+  return std::make_unique<MemoryOutputFile>(std::move(file));
+}
+
 }  // namespace
 
 DryRunHost::DryRunHost(LinuxHost& real, std::string shadowFolder, ExplanationSink sink)
@@ -132,6 +213,8 @@ bool DryRunHost::ExistsAt(const Place& place) {
     case Side::kElsewhere:
       break;
   }
+  // The folders the package folder lies in exist, as it does.
+  if (!package_.empty() && (place.system == "/" || package_.starts_with(place.system + "/"))) return true;
   for (std::string path = place.system;; path = ParentOf(path)) {
     const auto found = elsewhere_.find(path);
     if (found != elsewhere_.end()) {
@@ -224,7 +307,7 @@ std::unique_ptr<InputFile> DryRunHost::OpenForReading(const std::string& path) {
   const Place place = Locate(path);
   switch (place.side) {
     case Side::kShadow:
-      return real_.OpenForReading(place.system);
+      return InMemory(real_.OpenForReading(place.system));
     case Side::kUnreachable:
       Explain({kRefused, path, "a \"..\" part leads above the package folder"});
       return nullptr;
@@ -233,7 +316,7 @@ std::unique_ptr<InputFile> DryRunHost::OpenForReading(const std::string& path) {
         Explain({kRefused, path, SystemError(ENOENT)});
         return nullptr;
       }
-      std::unique_ptr<InputFile> file = real_.OpenForReading(path);
+      std::unique_ptr<InputFile> file = InMemory(real_.OpenForReading(path));
       if (file == nullptr) {
         struct stat info;
         std::string cause = "cannot be opened";
@@ -277,7 +360,7 @@ std::unique_ptr<InputFile> DryRunHost::OpenForReading(const std::string& path) {
 
 std::unique_ptr<OutputFile> DryRunHost::CreateFile(const std::string& path, bool buffered) {
   const Place place = Locate(path);
-  if (place.side == Side::kShadow) return real_.CreateFile(place.system, buffered);
+  if (place.side == Side::kShadow) return Collected(real_.CreateFile(place.system, buffered));
   if (place.side == Side::kUnreachable || place.relative.empty()) {
     Explain({kRefused, path, "not a file below the package folder"});
     return nullptr;
@@ -301,7 +384,7 @@ std::unique_ptr<OutputFile> DryRunHost::CreateFile(const std::string& path, bool
   if (!MakeShadowParents(place.relative)) return nullptr;
   shadowRoots_.insert(place.relative);
   removed_.erase(place.relative);
-  return real_.CreateFile(shadow_ + "/" + place.relative, buffered);
+  return Collected(real_.CreateFile(shadow_ + "/" + place.relative, buffered));
 }
 
 bool DryRunHost::Exists(const std::string& path) { return ExistsAt(Locate(path)); }

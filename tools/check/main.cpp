@@ -72,9 +72,12 @@ void SetUpTranslations() {
   if (current == "C" || current == "POSIX") std::setlocale(LC_MESSAGES, "C.UTF-8");
 }
 
+// TMPDIR where it is set; else memory (/dev/shm) where the system has it,
+// since what is unpacked there is read once and removed; else /tmp.
 std::string ShadowParent(const std::string& packageFolder) {
   const char* folder = std::getenv("TMPDIR");
   std::string parent = folder != nullptr && *folder == '/' ? folder : "/tmp";
+  if ((folder == nullptr || *folder != '/') && ::access("/dev/shm", W_OK | X_OK) == 0) parent = "/dev/shm";
   const bool inside = parent == packageFolder || parent.starts_with(packageFolder + "/");
   return inside ? "/tmp" : parent;
 }
