@@ -1,5 +1,6 @@
 #include "tools/check/Report.h"
 
+#include <algorithm>
 #include <set>
 
 namespace check {
@@ -36,6 +37,33 @@ const std::set<std::string>& NoteCodes() {
 
 }  // namespace
 
+namespace {
+
+// A path as the system writes it, without a closing separator.
+std::string Plain(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path.starts_with("./")) path.erase(0, 2);
+  return path;
+}
+
+// Whether a refusal about `refused` tells about `object`: the same path, or
+// one of them lies on the other's way (a folder that could not be made on
+// the way to the one asked for, an entry's file below the staging folder).
+bool Concerns(const std::string& refused, const std::string& object) {
+  const std::string a = Plain(refused);
+  const std::string b = Plain(object);
+  if (a.empty() || b.empty()) return false;
+  const auto within = [](const std::string& longer, const std::string& shorter) {
+    return longer.size() > shorter.size() &&
+           ((longer.starts_with(shorter) && longer[shorter.size()] == '/') ||
+            (longer.ends_with(shorter) && longer[longer.size() - shorter.size() - 1] == '/'));
+  };
+  return a == b || within(a, b) || within(b, a);
+}
+
+}  // namespace
+
 LineKind KindOf(const std::string& code) {
   if (ProblemCodes().count(code) != 0) return LineKind::kProblem;
   if (NoteCodes().count(code) != 0) return LineKind::kNote;
@@ -45,8 +73,13 @@ LineKind KindOf(const std::string& code) {
 void ReportBuilder::Add(Line line) {
   line.kind = KindOf(line.code);
   if (line.kind == LineKind::kProblem) {
-    line.cause = pendingCause_;
-    pendingCause_.clear();
+    for (auto it = refusals_.rbegin(); it != refusals_.rend(); ++it) {
+      if (Concerns(it->object, line.object)) {
+        line.cause = it->cause;
+        break;
+      }
+    }
+    refusals_.clear();
   }
   if (report_.runs.empty()) {
     report_.surroundings.push_back(std::move(line));
@@ -63,7 +96,7 @@ void ReportBuilder::Add(Line line) {
 void ReportBuilder::Take(const platform::Explanation& explanation) {
   const std::string code(explanation.code);
   if (code == "host-refused" || code == "xml-refused") {
-    pendingCause_ = explanation.detail;
+    refusals_.push_back({explanation.object, explanation.detail});
     return;
   }
   if (code == "run-begin") {
@@ -73,12 +106,12 @@ void ReportBuilder::Take(const platform::Explanation& explanation) {
     run.installLocation = explanation.detail.substr(0, newline);
     run.version = newline == std::string::npos ? "" : explanation.detail.substr(newline + 1);
     report_.runs.push_back(std::move(run));
-    pendingCause_.clear();
+    refusals_.clear();
     return;
   }
   if (code == "step-begin" && !report_.runs.empty()) {
     report_.runs.back().steps.push_back(Step{explanation.object, false, false, {}});
-    pendingCause_.clear();
+    refusals_.clear();
     return;
   }
   if (code == "step-end" && !report_.runs.empty() && !report_.runs.back().steps.empty()) {
@@ -89,7 +122,7 @@ void ReportBuilder::Take(const platform::Explanation& explanation) {
       report_.failedProduct = report_.runs.back().product;
       report_.failedStep = step.name;
     }
-    pendingCause_.clear();
+    refusals_.clear();
     return;
   }
   Add(Line{LineKind::kInfo, code, explanation.object, explanation.detail, ""});

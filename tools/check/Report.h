@@ -63,9 +63,13 @@ class ReportBuilder {
   void Add(Line line);
 
   Report& report_;
-  // What the host or the parser said last about a call that failed: it
-  // tells the cause of the next problem the logic reports.
-  std::string pendingCause_;
+  // What the host or the parser said about calls that failed since the last
+  // problem: the latest about the problem's object tells its cause.
+  struct Refusal {
+    std::string object;
+    std::string cause;
+  };
+  std::vector<Refusal> refusals_;
 };
 
 // The kind of line a code makes.
