@@ -228,3 +228,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckReport, testing::ValuesIn(Cases()),
 
 }  // namespace
 }  // namespace app_testing
+
+namespace app_testing {
+namespace {
+
+// The report as a script reads it (valid JSON, also for names that are not
+// UTF-8) and as a person does (the language of the setting, no colour off a
+// terminal), and usage errors.
+TEST(CheckOutput, JsonIsValidTextFollowsTheLanguageAndBadUsageIsTwo) {
+  ToolWorkspace workspace;
+  workspace.InstallMain();
+  workspace.WritePackageInfo(kDescription);
+  workspace.WriteMonitorFile("P.lmf", {kEntries[0], {"A/\xff\xfe.icc", "x"}, {"A/\xe3\x83\xa2.icc", "y"}});
+  const std::vector<std::string> environment = BaseEnvironment(workspace.records());
+
+  const ToolRun json = RunProgram(CheckPath(), {"--json"}, workspace.package(), environment);
+  EXPECT_EQ(json.status, 0);
+  testing_support::WriteFile(workspace.root() / "report.json", json.standardOutput);
+  const ToolRun parsed = RunProgram("/usr/bin/python3",
+                                    {"-c", "import json,sys; d=json.load(open(sys.argv[1])); "
+                                           "assert d['schema'] == 1 and d['verdict']['exitStatus'] == 0",
+                                     (workspace.root() / "report.json").string()},
+                                    workspace.root(), {"PATH=/usr/bin:/bin"});
+  if (parsed.status == 127) GTEST_SKIP() << "needs python3";
+  EXPECT_EQ(parsed.status, 0) << parsed.standardError;
+
+  std::vector<std::string> japanese = environment;
+  japanese.push_back("LANG=ja_JP.UTF-8");
+  const ToolRun text = RunProgram(CheckPath(), {}, workspace.package(), japanese);
+  EXPECT_EQ(text.status, 0);
+  EXPECT_NE(text.standardOutput.find("判定: 実行は終了ステータス 0 で終わります。"), std::string::npos)
+      << text.standardOutput;
+  EXPECT_EQ(text.standardOutput.find('\x1b'), std::string::npos);
+
+  const ToolRun bad = RunProgram(CheckPath(), {"/q"}, workspace.package(), environment);
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.standardError.find("Usage: lumora-monitor-file-check"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace app_testing

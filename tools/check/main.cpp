@@ -54,11 +54,30 @@ const char* const kUsage =
     "Exit status: 0 when the run would end with 0, 1 when it would end with\n"
     "255, 2 when the check cannot be done.\n";
 
+// Where the catalogues are: TEXTDOMAINDIR where it is set; else beside the
+// program (the build tree), or in share/locale of the prefix it is installed
+// in (wherever that is, for cmake --install and the .deb alike); else the
+// folder of the build's own prefix.
+std::string LocaleFolder() {
+  const char* folder = std::getenv("TEXTDOMAINDIR");
+  if (folder != nullptr && *folder != '\0') return folder;
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    for (const std::filesystem::path& candidate :
+         {program.parent_path() / "locale", program.parent_path().parent_path() / "share" / "locale"}) {
+      if (std::filesystem::exists(candidate / "ja" / "LC_MESSAGES" / (std::string(check::kTextDomain) + ".mo"), error)) {
+        return candidate.string();
+      }
+    }
+  }
+  return LMFS_LOCALEDIR;
+}
+
 // The catalogue in the user's language, chosen as the tool chooses its own:
 // Japanese where the language setting begins with "ja", else English.
 void SetUpTranslations() {
-  const char* folder = std::getenv("TEXTDOMAINDIR");
-  bindtextdomain(check::kTextDomain, folder != nullptr && *folder != '\0' ? folder : LMFS_LOCALEDIR);
+  bindtextdomain(check::kTextDomain, LocaleFolder().c_str());
   bind_textdomain_codeset(check::kTextDomain, "UTF-8");
   if (!platform::IsJapaneseSetting(platform::LanguageSettingOfEnvironment())) {
     setenv("LANGUAGE", "en", 1);
