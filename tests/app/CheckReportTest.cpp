@@ -195,13 +195,11 @@ TEST_P(CheckReport, NamesTheObjectAndTheCauseAndAgreesWithTheTool) {
   std::vector<std::string> checkArguments = {"--json"};
   std::vector<std::string> toolArguments = {"/q"};
   if (c.asNobody) {
-    // Everyone may read and enter the workspace; only root may write it.
-    for (fs::path folder = workspace.root(); folder != folder.root_path(); folder = folder.parent_path()) {
-      ::chmod(folder.c_str(), 0755);
-      if (folder == workspace.root()) break;
-    }
+    // Everyone may read and enter the workspace (it lies in the temporary
+    // folder, which everyone may enter); only its owners may write it.
+    ASSERT_EQ(::chmod(workspace.root().c_str(), 0755), 0);
     for (const auto& entry : fs::recursive_directory_iterator(workspace.root())) {
-      if (entry.is_directory()) ::chmod(entry.path().c_str(), 0755);
+      if (entry.is_directory()) ASSERT_EQ(::chmod(entry.path().c_str(), 0755), 0);
     }
     const std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups"};
     checkArguments.insert(checkArguments.begin(), check);
