@@ -199,7 +199,9 @@ TEST_P(CheckReport, NamesTheObjectAndTheCauseAndAgreesWithTheTool) {
     // folder, which everyone may enter); only its owners may write it.
     ASSERT_EQ(::chmod(workspace.root().c_str(), 0755), 0);
     for (const auto& entry : fs::recursive_directory_iterator(workspace.root())) {
-      if (entry.is_directory()) ASSERT_EQ(::chmod(entry.path().c_str(), 0755), 0);
+      if (entry.is_directory()) {
+        ASSERT_EQ(::chmod(entry.path().c_str(), 0755), 0);
+      }
     }
     const std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups"};
     checkArguments.insert(checkArguments.begin(), check);
