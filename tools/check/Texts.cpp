@@ -147,7 +147,7 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
        {"Another run holds {object} now: the run would wait for it, up to ten minutes.", nullptr}},
       {"no-product",
        {"No host product is installed as far as the tool can tell: a run would do nothing and report success.",
-        "Check the product records below."}},
+        "Check the records folder and the record files named in this section."}},
       {"records-folder-missing",
        {"The records folder {object} does not exist.",
         "Set LUMORA_PRODUCT_RECORDS to the folder that holds the product records, or leave it unset for "
