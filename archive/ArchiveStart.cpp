@@ -1,6 +1,8 @@
 #include "archive/ArchiveStart.h"
 
-#include <vector>
+#include <string>
+
+#include "archive/LittleEndian.h"
 
 namespace archive_detail {
 namespace {
@@ -14,21 +16,17 @@ constexpr std::uint64_t kZip64EndFixedSize = 56;
 // The end record with the longest comment it can carry.
 constexpr std::uint64_t kEndSearchSpan = kEndSize + 0xFFFF;
 
-std::uint64_t Little(const unsigned char* bytes, int count) {
-  std::uint64_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
-  return value;
-}
-
-bool ReadAt(platform::InputFile& file, std::uint64_t offset, unsigned char* buffer, std::size_t size) {
-  if (!file.Seek(offset)) return false;
+// The `size` bytes at `offset`, or "" when they cannot all be read.
+std::string ReadAt(platform::InputFile& file, std::uint64_t offset, std::size_t size) {
+  std::string bytes(size, '\0');
+  if (!file.Seek(offset)) return "";
   std::size_t done = 0;
   while (done < size) {
-    const std::ptrdiff_t count = file.Read(buffer + done, size - done);
-    if (count <= 0) return false;
+    const std::ptrdiff_t count = file.Read(bytes.data() + done, size - done);
+    if (count <= 0) return "";
     done += static_cast<std::size_t>(count);
   }
-  return true;
+  return bytes;
 }
 
 // The start an archive has when its zip64 end record, which the locator
@@ -37,15 +35,15 @@ bool ReadAt(platform::InputFile& file, std::uint64_t offset, unsigned char* buff
 bool Zip64Start(platform::InputFile& file, std::uint64_t end, std::uint64_t& start) {
   if (end < kZip64LocatorSize + kZip64EndFixedSize) return false;
   const std::uint64_t locator = end - kZip64LocatorSize;
-  unsigned char bytes[kZip64LocatorSize];
-  if (!ReadAt(file, locator, bytes, sizeof bytes) || Little(bytes, 4) != kZip64LocatorSignature) return false;
-  const std::uint64_t recorded = Little(bytes + 8, 8);
+  const std::string bytes = ReadAt(file, locator, kZip64LocatorSize);
+  if (bytes.empty() || LittleEndian(bytes, 0, 4) != kZip64LocatorSignature) return false;
+  const std::uint64_t recorded = LittleEndian(bytes, 8, 8);
   // The record ends where the locator begins; its own size field says how
   // far back it starts (56 bytes without extensible data).
-  unsigned char record[12];
   const std::uint64_t at = locator - kZip64EndFixedSize;
-  if (!ReadAt(file, at, record, sizeof record) || Little(record, 4) != kZip64EndSignature ||
-      Little(record + 4, 8) != kZip64EndFixedSize - 12 || at < recorded) {
+  const std::string record = ReadAt(file, at, 12);
+  if (record.empty() || LittleEndian(record, 0, 4) != kZip64EndSignature ||
+      LittleEndian(record, 4, 8) != kZip64EndFixedSize - 12 || at < recorded) {
     return false;
   }
   start = at - recorded;
@@ -57,16 +55,16 @@ bool Zip64Start(platform::InputFile& file, std::uint64_t end, std::uint64_t& sta
 std::uint64_t LocateArchiveStart(platform::InputFile& file, std::uint64_t size) {
   if (size < kEndSize) return 0;
   const std::uint64_t span = size < kEndSearchSpan ? size : kEndSearchSpan;
-  std::vector<unsigned char> tail(span);
-  if (!ReadAt(file, size - span, tail.data(), tail.size())) return 0;
+  const std::string tail = ReadAt(file, size - span, span);
+  if (tail.empty()) return 0;
   // The last end record, as the reader itself takes it.
   for (std::uint64_t i = span - kEndSize + 1; i-- > 0;) {
-    if (Little(&tail[i], 4) != kEndSignature) continue;
+    if (LittleEndian(tail, i, 4) != kEndSignature) continue;
     const std::uint64_t end = size - span + i;
     std::uint64_t start = 0;
     if (Zip64Start(file, end, start)) return start;
-    const std::uint64_t directorySize = Little(&tail[i + 12], 4);
-    const std::uint64_t directoryOffset = Little(&tail[i + 16], 4);
+    const std::uint64_t directorySize = LittleEndian(tail, i + 12, 4);
+    const std::uint64_t directoryOffset = LittleEndian(tail, i + 16, 4);
     if (directoryOffset + directorySize > end) return 0;
     // An archive that is nothing but its end record is read from the file's
     // start: the reader takes a record at its very first byte for none found,

@@ -2,12 +2,6 @@
 
 namespace archive_detail {
 
-std::uint64_t LittleEndian(std::string_view bytes, std::size_t at, int count) {
-  std::uint64_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
-
 std::optional<std::string_view> FindExtraBlock(std::string_view extraField, unsigned id) {
   for (std::size_t at = 0; at + 4 <= extraField.size();) {
     const std::size_t size = LittleEndian(extraField, at + 2, 2);

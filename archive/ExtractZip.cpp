@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "archive/CreateFolderPath.h"
 #include "archive/EntryName.h"
@@ -24,6 +25,19 @@ constexpr unsigned kCopyBufferSize = 1024;
 bool PassesFilter(const std::string& outputPath) {
   return platform::FindText(outputPath, "CALDEF.xml") != std::string::npos ||
          platform::FindText(outputPath, "CAP.xml") != std::string::npos;
+}
+
+std::string_view RefusalCode(OpenZipEntry::Refusal refusal) {
+  switch (refusal) {
+    case OpenZipEntry::Refusal::kEncrypted:
+      return "entry-encrypted";
+    case OpenZipEntry::Refusal::kMethod:
+      return "entry-method-unsupported";
+    case OpenZipEntry::Refusal::kNone:
+    case OpenZipEntry::Refusal::kReader:
+      break;
+  }
+  return "entry-unreadable";
 }
 
 struct EntryCopy {
@@ -118,10 +132,7 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
     // extraction even when the filter would skip it.
     OpenZipEntry entry(archive.handle(), info.compression_method, info.flag);
     if (!entry.IsOpen()) {
-      const bool encrypted = (info.flag & 0x1) != 0;
-      const bool knownMethod = info.compression_method == 0 || info.compression_method == Z_DEFLATED;
-      host.Explain({encrypted ? "entry-encrypted" : knownMethod ? "entry-unreadable" : "entry-method-unsupported", name,
-                    std::to_string(info.compression_method)});
+      host.Explain({RefusalCode(entry.refusal()), name, std::to_string(info.compression_method)});
       result = -1;
       break;
     }

@@ -2,7 +2,6 @@
 
 #include "archive/ArchiveStart.h"
 
-
 namespace archive_detail {
 namespace {
 
@@ -82,10 +81,18 @@ ZipArchive::~ZipArchive() {
   if (handle_ != nullptr) unzClose(handle_);
 }
 
+namespace {
+
+OpenZipEntry::Refusal RefusalOf(unzFile archive, unsigned long method, unsigned long flags) {
+  if ((flags & kEncryptedFlag) != 0) return OpenZipEntry::Refusal::kEncrypted;
+  if (method != 0 && method != Z_DEFLATED) return OpenZipEntry::Refusal::kMethod;
+  return unzOpenCurrentFile(archive) == UNZ_OK ? OpenZipEntry::Refusal::kNone : OpenZipEntry::Refusal::kReader;
+}
+
+}  // namespace
+
 OpenZipEntry::OpenZipEntry(unzFile archive, unsigned long method, unsigned long flags)
-    : archive_(archive),
-      open_((method == 0 || method == Z_DEFLATED) && (flags & kEncryptedFlag) == 0 &&
-            unzOpenCurrentFile(archive) == UNZ_OK) {}
+    : archive_(archive), refusal_(RefusalOf(archive, method, flags)), open_(refusal_ == Refusal::kNone) {}
 
 OpenZipEntry::~OpenZipEntry() {
   if (open_) unzCloseCurrentFile(archive_);

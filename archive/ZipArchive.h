@@ -57,7 +57,11 @@ class OpenZipEntry {
   OpenZipEntry(const OpenZipEntry&) = delete;
   OpenZipEntry& operator=(const OpenZipEntry&) = delete;
 
+  // Why an entry was not opened.
+  enum class Refusal { kNone, kEncrypted, kMethod, kReader };
+
   bool IsOpen() const { return open_; }
+  Refusal refusal() const { return refusal_; }
   // Up to `size` bytes of decompressed data: the count, 0 at the end, or a
   // negative code on an error.
   int Read(void* buffer, unsigned size);
@@ -70,6 +74,7 @@ class OpenZipEntry {
 
  private:
   unzFile archive_;
+  Refusal refusal_;
   bool open_;
 };
 

@@ -19,6 +19,7 @@ namespace {
 // What a run's host reports when a call would fail: the object and the cause.
 constexpr std::string_view kRefused = "host-refused";
 constexpr std::string_view kLockHeld = "lock-held";
+constexpr const char* kAboveThePackage = "a \"..\" part leads above the package folder";
 
 std::string SystemError(int error) { return std::strerror(error); }
 
@@ -58,16 +59,6 @@ std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-// A file the run would write elsewhere: its bytes go nowhere.
-class DiscardedFile : public OutputFile {
- public:
-  bool Write(const void*, std::size_t size, std::size_t& written) override {
-    written = size;
-    return true;
-  }
-  bool Close() override { return true; }
-};
 
 class NoLock : public FolderLock {};
 
@@ -254,6 +245,23 @@ bool DryRunHost::MayWriteIn(const Place& folder, std::string_view code, const st
   return false;
 }
 
+bool DryRunHost::MayWriteInParent(const Place& place, const std::string& path) {
+  const Place parent = Parent(place);
+  if (!IsFolderAt(parent)) {
+    Explain({kRefused, path, "the folder it belongs in does not exist"});
+    return false;
+  }
+  return MayWriteIn(parent, kRefused, path);
+}
+
+bool DryRunHost::MayMakeNew(const Place& place, const std::string& path) {
+  if (ExistsAt(place)) {
+    Explain({kRefused, path, "already exists"});
+    return false;
+  }
+  return MayWriteInParent(place, path);
+}
+
 bool DryRunHost::MayRemoveTree(const std::string& systemPath, std::string& blocking) {
   struct stat info;
   if (::lstat(systemPath.c_str(), &info) != 0) return true;
@@ -284,6 +292,11 @@ bool DryRunHost::MakeShadowParents(const std::string& relative) {
   return !error;
 }
 
+void DryRunHost::MarkMadeByRun(const std::string& relative) {
+  shadowRoots_.insert(relative);
+  removed_.erase(relative);
+}
+
 void DryRunHost::SetElsewhere(const std::string& path, bool exists, bool folder) {
   // What was recorded below a folder that goes or comes anew no longer holds.
   for (auto it = elsewhere_.begin(); it != elsewhere_.end();) {
@@ -309,7 +322,7 @@ std::unique_ptr<InputFile> DryRunHost::OpenForReading(const std::string& path) {
     case Side::kShadow:
       return InMemory(real_.OpenForReading(place.system));
     case Side::kUnreachable:
-      Explain({kRefused, path, "a \"..\" part leads above the package folder"});
+      Explain({kRefused, path, kAboveThePackage});
       return nullptr;
     case Side::kPackage: {
       if (!ExistsAt(place)) {
@@ -361,20 +374,12 @@ std::unique_ptr<InputFile> DryRunHost::OpenForReading(const std::string& path) {
 std::unique_ptr<OutputFile> DryRunHost::CreateFile(const std::string& path, bool buffered) {
   const Place place = Locate(path);
   if (place.side == Side::kShadow) return Collected(real_.CreateFile(place.system, buffered));
-  if (place.side == Side::kUnreachable || place.relative.empty()) {
+  // The run writes files only into its staging folders.
+  if (place.side != Side::kPackage || place.relative.empty()) {
     Explain({kRefused, path, "not a file below the package folder"});
     return nullptr;
   }
-  const Place parent = Parent(place);
-  if (!IsFolderAt(parent)) {
-    Explain({kRefused, path, "its folder does not exist"});
-    return nullptr;
-  }
-  if (!MayWriteIn(parent, kRefused, path)) return nullptr;
-  if (place.side == Side::kElsewhere) {
-    SetElsewhere(place.system, true, false);
-    return std::make_unique<DiscardedFile>();
-  }
+  if (!MayWriteInParent(place, path)) return nullptr;
   // Over an existing file only where the host would write it: a plain file
   // with one name.
   if (ExistsAt(place) && real_.OpenForReading(path) == nullptr) {
@@ -382,8 +387,7 @@ std::unique_ptr<OutputFile> DryRunHost::CreateFile(const std::string& path, bool
     return nullptr;
   }
   if (!MakeShadowParents(place.relative)) return nullptr;
-  shadowRoots_.insert(place.relative);
-  removed_.erase(place.relative);
+  MarkMadeByRun(place.relative);
   return Collected(real_.CreateFile(shadow_ + "/" + place.relative, buffered));
 }
 
@@ -395,19 +399,10 @@ bool DryRunHost::MakeFolder(const std::string& path) {
   const Place place = Locate(path);
   if (place.side == Side::kShadow) return real_.MakeFolder(place.system);
   if (place.side == Side::kUnreachable) {
-    Explain({kRefused, path, "a \"..\" part leads above the package folder"});
+    Explain({kRefused, path, kAboveThePackage});
     return false;
   }
-  if (ExistsAt(place)) {
-    Explain({kRefused, path, "already exists"});
-    return false;
-  }
-  const Place parent = Parent(place);
-  if (!IsFolderAt(parent)) {
-    Explain({kRefused, path, "the folder it belongs in does not exist"});
-    return false;
-  }
-  if (!MayWriteIn(parent, kRefused, path)) return false;
+  if (!MayMakeNew(place, path)) return false;
   if (place.side == Side::kElsewhere) {
     SetElsewhere(place.system, true, true);
     return true;
@@ -415,8 +410,7 @@ bool DryRunHost::MakeFolder(const std::string& path) {
   if (!MakeShadowParents(place.relative)) return false;
   std::error_code error;
   if (!std::filesystem::create_directory(shadow_ + "/" + place.relative, error) || error) return false;
-  shadowRoots_.insert(place.relative);
-  removed_.erase(place.relative);
+  MarkMadeByRun(place.relative);
   return true;
 }
 
@@ -482,16 +476,7 @@ bool DryRunHost::CopyTree(const std::string& source, const std::string& destinat
     Explain({kRefused, destination, "not a copy the tool makes"});
     return false;
   }
-  if (ExistsAt(to)) {
-    Explain({kRefused, destination, "already exists"});
-    return false;
-  }
-  const Place parent = Parent(to);
-  if (!IsFolderAt(parent)) {
-    Explain({kRefused, destination, "the folder it belongs in does not exist"});
-    return false;
-  }
-  if (!MayWriteIn(parent, kRefused, destination)) return false;
+  if (!MayMakeNew(to, destination)) return false;
   SetElsewhere(to.system, true, true);
   return true;
 }

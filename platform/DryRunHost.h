@@ -84,11 +84,18 @@ class DryRunHost : public Host {
   // Whether this user may add and remove entries in the folder `place`; when
   // not, explains why with `code` about `object`.
   bool MayWriteIn(const Place& folder, std::string_view code, const std::string& object);
+  // Whether the folder `place` belongs in exists and this user may write it;
+  // when not, explains why about `path`.
+  bool MayWriteInParent(const Place& place, const std::string& path);
+  // The same, and nothing stands at `place` yet.
+  bool MayMakeNew(const Place& place, const std::string& path);
   // Whether a real tree could be removed entirely by this user.
   bool MayRemoveTree(const std::string& systemPath, std::string& blocking);
   // Takes `relative` (made by this run below the package folder) into the
   // shadow.
   bool MakeShadowParents(const std::string& relative);
+  // Records `relative` as made by this run: it is served from the shadow.
+  void MarkMadeByRun(const std::string& relative);
   void SetElsewhere(const std::string& path, bool exists, bool folder);
 
   LinuxHost& real_;

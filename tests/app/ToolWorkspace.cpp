@@ -57,18 +57,20 @@ void ToolWorkspace::WriteStandardPackage() {
                              {"Z/CALDEF.xml", "<CalDef/>"}});
 }
 
-ToolRun ToolWorkspace::Run(const std::vector<std::string>& arguments,
-                           const std::vector<std::string>& extra) const {
+std::vector<std::string> ToolWorkspace::Environment(const std::vector<std::string>& extra) const {
   std::vector<std::string> environment = BaseEnvironment(records());
   environment.insert(environment.end(), extra.begin(), extra.end());
-  return RunProgram(ToolPath(), arguments, package(), environment);
+  return environment;
+}
+
+ToolRun ToolWorkspace::Run(const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& extra) const {
+  return RunProgram(ToolPath(), arguments, package(), Environment(extra));
 }
 
 ToolRun ToolWorkspace::CheckThenRun(const std::vector<std::string>& arguments,
                                     const std::vector<std::string>& extra) const {
-  std::vector<std::string> environment = BaseEnvironment(records());
-  environment.insert(environment.end(), extra.begin(), extra.end());
-  return app_testing::CheckThenRun(arguments, package(), environment, root_);
+  return app_testing::CheckThenRun(arguments, package(), Environment(extra), root_);
 }
 
 std::vector<std::string> FilesBelow(const std::filesystem::path& folder) {

@@ -52,6 +52,9 @@ class ToolWorkspace {
   std::filesystem::path root() const { return root_; }
 
  private:
+  // BaseEnvironment plus `extra`.
+  std::vector<std::string> Environment(const std::vector<std::string>& extra) const;
+
   testing_support::TempFolder temp_;
   std::filesystem::path root_;
 };

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <map>
-#include <utility>
+#include <string>
 
-#include "job/NumberScan.h"
+#include "job/Catalogue.h"
 #include "xml/DOMExplorer.h"
 
 namespace check {
@@ -13,32 +13,25 @@ void CheckedJob::NoteModelsInstalledOnEveryRun() {
   std::string currentDirectory;
   if (!host_.CurrentDirectory(currentDirectory)) return;
   DOMExplorer xml(host_);
-  if (!xml.Load(m_packageInfoPath) || !xml.FindChild("model")) return;
-  // As the selection reads the catalogue: a later element of a name counts.
-  std::map<std::string, std::pair<int, std::string>> catalogue;
-  do {
-    if (xml.GetNodeName() != "model") continue;
-    catalogue[xml.GetAttribute("name")] = {job::ReadDecimal(xml.GetAttribute("version")), xml.GetAttribute("profile")};
-  } while (xml.NextSibling());
+  if (!xml.Load(m_packageInfoPath)) return;
+  const std::map<std::string, job::CatalogueModel> catalogue = job::ReadCatalogue(xml);
   for (const std::string& name : m_selectedModels) {
     const auto found = catalogue.find(name);
     if (found == catalogue.end()) continue;
     if (std::find(m_incompatibleMonitors.begin(), m_incompatibleMonitors.end(), name) != m_incompatibleMonitors.end()) {
       continue;
     }
-    const auto& [catalogueVersion, profile] = found->second;
+    const job::CatalogueModel& model = found->second;
     DOMExplorer staged(host_);
     std::string stagedVersion = "-";
     bool below = true;
-    if (staged.Load(currentDirectory + "\\" + profile + "\\" + name + "\\montype.xml")) {
-      // As the selection reads an installed montype.xml.
-      int version = 1;
-      if (staged.FindChild("ProfileVersion")) version = job::ScanNumber(staged.GetText()).value_or(1);
+    if (staged.Load(currentDirectory + "\\" + model.profile + "\\" + name + "\\montype.xml")) {
+      const int version = job::ReadProfileVersion(staged);
       stagedVersion = std::to_string(version);
-      below = version < catalogueVersion;
+      below = version < model.version;
     }
     if (below) {
-      host_.Explain({"model-reinstalled-every-run", name, std::to_string(catalogueVersion) + " " + stagedVersion});
+      host_.Explain({"model-reinstalled-every-run", name, std::to_string(model.version) + " " + stagedVersion});
     }
   }
 }

@@ -83,12 +83,12 @@ struct Style {
 void AppendLine(std::string& out, const Line& raw, const Style& style, const std::string& indent) {
   const Line line = InUtf8(raw);
   std::string marker = "- ";
-  if (line.kind == LineKind::kProblem) marker = style.Paint(Translated("Problem:"), "1;31") + " ";
-  if (line.kind == LineKind::kNote) marker = style.Paint(Translated("Note:"), "33") + " ";
+  if (line.kind == LineKind::kProblem) marker = style.Paint(Translated(word::kProblem), "1;31") + " ";
+  if (line.kind == LineKind::kNote) marker = style.Paint(Translated(word::kNote), "33") + " ";
   out += indent + marker + LineText(line) + "\n";
   const std::string remedy = LineRemedy(line);
   if (!remedy.empty() && line.kind != LineKind::kInfo) {
-    out += indent + "  " + Translated("What to do:") + " " + remedy + "\n";
+    out += indent + "  " + Translated(word::kWhatToDo) + " " + remedy + "\n";
   }
 }
 
@@ -122,7 +122,7 @@ void AppendHeading(std::string& out, const std::string& heading) {
 }
 
 std::string SwitchesText(const std::vector<std::string>& switches) {
-  if (switches.empty()) return Translated("none");
+  if (switches.empty()) return Translated(word::kNone);
   std::string text;
   for (const std::string& item : switches) text += (text.empty() ? "" : " ") + item;
   return text;
@@ -138,34 +138,34 @@ int ToolExitStatus(const Report& report) {
 std::string RenderText(const Report& report, const RenderSettings& settings) {
   const Style style{settings.colour};
   std::string out;
-  out += style.Paint(Translated("Check of the package folder"), "1") + " " + platform::NarrowToUtf8(settings.packageFolder) +
-         " (" + Translated("switches:") + " " + SwitchesText(settings.switches) + ")\n";
+  out += style.Paint(Translated(word::kCheckOf), "1") + " " + platform::NarrowToUtf8(settings.packageFolder) +
+         " (" + Translated(word::kSwitches) + " " + SwitchesText(settings.switches) + ")\n";
 
-  AppendHeading(out, style.Paint(Translated("Product records"), "1"));
+  AppendHeading(out, style.Paint(Translated(word::kProductRecords), "1"));
   for (const Line& line : report.surroundings) AppendLine(out, line, style, "  ");
 
   for (const ProductRun& run : report.runs) {
-    AppendHeading(out, style.Paint(run.product + " " + run.version, "1") + ", " + Translated("install location") + " " +
-                           (run.installLocation.empty() ? Translated("unknown")
+    AppendHeading(out, style.Paint(run.product + " " + run.version, "1") + ", " + Translated(word::kInstallLocation) + " " +
+                           (run.installLocation.empty() ? Translated(word::kUnknown)
                                                         : platform::NarrowToUtf8(run.installLocation)));
     for (const Line& line : run.lines) AppendLine(out, line, style, "  ");
     for (const Step& step : run.steps) {
-      const std::string outcome = !step.ended     ? Translated("does not end")
-                                  : step.succeeded ? style.Paint(Translated("succeeds"), "32")
-                                                   : style.Paint(Translated("fails"), "1;31");
+      const std::string outcome = !step.ended     ? Translated(word::kDoesNotEnd)
+                                  : step.succeeded ? style.Paint(Translated(word::kSucceeds), "32")
+                                                   : style.Paint(Translated(word::kFails), "1;31");
       out += "  " + step.name + ": " + outcome + "\n";
       for (const Line& line : step.lines) AppendLine(out, line, style, "    ");
     }
   }
-  if (report.runs.empty()) AppendHeading(out, Translated("No product run would take place."));
+  if (report.runs.empty()) AppendHeading(out, Translated(word::kNoRun));
 
-  AppendHeading(out, style.Paint(Translated("Access"), "1"));
+  AppendHeading(out, style.Paint(Translated(word::kAccess), "1"));
   for (const Line& line : report.access) AppendLine(out, line, style, "  ");
 
   if (!report.messages.empty()) {
-    AppendHeading(out, style.Paint(Translated("Messages the tool would show"), "1"));
+    AppendHeading(out, style.Paint(Translated(word::kMessages), "1"));
     for (const platform::RecordedMessage& message : report.messages) {
-      const std::string icon = message.icon == platform::MessageIcon::kError ? Translated("Error") : Translated("Information");
+      const std::string icon = message.icon == platform::MessageIcon::kError ? Translated(word::kError) : Translated(word::kInformation);
       std::string text = platform::NarrowToUtf8(message.text);
       for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
         if (at + 1 < text.size() && text[at + 1] != '\n') text.insert(at + 1, "    ");
@@ -177,17 +177,13 @@ std::string RenderText(const Report& report, const RenderSettings& settings) {
   out += "\n";
   const int status = ToolExitStatus(report);
   std::string verdict = status == 0 || report.failedStep.empty()
-                            ? Translated("Verdict: the run would end with exit status {status}.")
-                            : Translated("Verdict: the run would end with exit status {status}; the first step to "
-                                         "fail is {step} of the {product} run.");
+                            ? Translated(word::kVerdictSuccess)
+                            : Translated(word::kVerdictFailure);
   Replace(verdict, "{status}", std::to_string(status));
   Replace(verdict, "{step}", report.failedStep);
   Replace(verdict, "{product}", report.failedProduct);
   out += style.Paint(verdict, status == 0 ? "1;32" : "1;31") + "\n";
-  out += Translated(
-             "Not known to a check: whether the disks have room for what the run writes, and runs that start "
-             "meanwhile.") +
-         "\n";
+  out += Translated(word::kUnknowable) + "\n";
   return out;
 }
 

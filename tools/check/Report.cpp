@@ -1,47 +1,14 @@
 #include "tools/check/Report.h"
 
-#include <algorithm>
-#include <set>
+#include "platform/NativePath.h"
+#include "tools/check/Texts.h"
 
 namespace check {
 namespace {
 
-const std::set<std::string>& ProblemCodes() {
-  static const std::set<std::string> codes = {
-      "description-unreadable",    "profile-name-refused",        "staging-folder-not-made",
-      "staging-folder-not-removed", "current-directory-unknown",  "monitor-file-path-refused",
-      "monitor-file-unreadable",   "monitor-file-header-short",   "monitor-file-shorter-than-stated",
-      "monitor-file-checksum-wrong", "archive-copy-not-made",     "archive-copy-not-written",
-      "archive-not-unpacked",      "archive-unreadable",          "archive-entries-unreachable",
-      "archive-too-large",         "entry-record-unreadable",     "entry-encrypted",
-      "entry-unreadable",          "entry-method-unsupported",    "entry-name-too-long",
-      "entry-name-refused",        "entry-file-not-made",         "entry-read-failed",
-      "entry-write-failed",        "entry-damaged",               "install-location-missing",
-      "model-name-refused",        "model-profile-refused",       "model-not-staged",
-      "model-not-installed",       "store-lock-not-taken",        "store-folder-not-made",
-      "leftover-stays",            "model-folder-not-a-folder",   "model-not-copied",
-      "model-not-swapped",         "store-not-synced",            "startup-failed",
-  };
-  return codes;
-}
-
-const std::set<std::string>& NoteCodes() {
-  static const std::set<std::string> codes = {
-      "lock-held",           "model-incompatible",    "leftover-found",         "old-folder-stays",
-      "no-product",          "records-folder-missing", "record-near-miss",      "record-spaced",
-      "record-without-location", "model-reinstalled-every-run", "archive-empty", "access-package-denied",
-      "access-store-denied",
-  };
-  return codes;
-}
-
-}  // namespace
-
-namespace {
-
 // A path as the system writes it, without a closing separator.
-std::string Plain(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
+std::string Plain(const std::string& given) {
+  std::string path = platform::NativePath(given);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.starts_with("./")) path.erase(0, 2);
   return path;
@@ -63,12 +30,6 @@ bool Concerns(const std::string& refused, const std::string& object) {
 }
 
 }  // namespace
-
-LineKind KindOf(const std::string& code) {
-  if (ProblemCodes().count(code) != 0) return LineKind::kProblem;
-  if (NoteCodes().count(code) != 0) return LineKind::kNote;
-  return LineKind::kInfo;
-}
 
 void ReportBuilder::Add(Line line) {
   line.kind = KindOf(line.code);

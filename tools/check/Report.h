@@ -72,7 +72,4 @@ class ReportBuilder {
   std::vector<Refusal> refusals_;
 };
 
-// The kind of line a code makes.
-LineKind KindOf(const std::string& code);
-
 }  // namespace check

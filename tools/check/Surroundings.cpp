@@ -9,11 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "job/HostProduct.h"
 #include "job/ProfileStore.h"
+#include "platform/NativePath.h"
 #include "platform/ProductRecords.h"
+#include "tools/check/Texts.h"
 
 namespace check {
 namespace {
@@ -107,8 +108,7 @@ void DescribeAccess(const std::string& packageFolder, Report& report) {
     const bool installs = std::any_of(run.steps.begin(), run.steps.end(),
                                       [](const Step& step) { return step.name == "InstallProfiles"; });
     if (!installs || run.installLocation.empty()) continue;
-    std::string store = job::MakerFolder(run.installLocation);
-    std::replace(store.begin(), store.end(), '\\', '/');
+    std::string store = platform::NativePath(job::MakerFolder(run.installLocation));
     while (store.size() > 1 && store.back() == '/') store.pop_back();
     const std::string existing = ExistingFolder(store);
     if (!existing.empty()) NoteAccess(report, "access-store", "access-store-denied", existing);

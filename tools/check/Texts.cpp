@@ -10,6 +10,7 @@ namespace check {
 namespace {
 
 struct CodeText {
+  LineKind kind;
   const char* text;    // {object}, {detail}, {0} {1} {2} (the detail's words) are filled in
   const char* remedy;  // nullptr where there is nothing to do
 };
@@ -23,156 +24,156 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
   static const std::map<std::string, CodeText, std::less<>> table = {
       // The package description and the staging folders.
       {"description-unreadable",
-       {"The package description {object} cannot be read.",
+       {LineKind::kProblem, "The package description {object} cannot be read.",
         "Run it in the package folder, which must hold LumoraMonitorFileInfo.xml as a plain file of "
         "well-formed XML."}},
       {"profile-name-refused",
-       {"The profile name \"{object}\" is absolute or has a \"..\" part.",
+       {LineKind::kProblem, "The profile name \"{object}\" is absolute or has a \"..\" part.",
         "Give each profile the name of a folder inside the package folder."}},
-      {"staging-folder-made", {"Makes the staging folder {object}.", nullptr}},
+      {"staging-folder-made", {LineKind::kInfo, "Makes the staging folder {object}.", nullptr}},
       {"staging-folder-not-made",
-       {"The staging folder {object} cannot be made.",
+       {LineKind::kProblem, "The staging folder {object} cannot be made.",
         "If it was left by an earlier run (one that was interrupted, or one with /ec or /ep), remove it; "
         "otherwise let this user write the package folder, or copy the package to a folder of your own."}},
       {"staging-folder-not-removed",
-       {"The staging folder {object} cannot be removed.", "Remove it by hand before the next run."}},
+       {LineKind::kProblem, "The staging folder {object} cannot be removed.", "Remove it by hand before the next run."}},
       {"current-directory-unknown",
-       {"The current folder cannot be told.", "Run it from a folder that exists and that you may enter."}},
+       {LineKind::kProblem, "The current folder cannot be told.", "Run it from a folder that exists and that you may enter."}},
       // The monitor files.
       {"monitor-file-path-refused",
-       {"The monitor file path \"{object}\" is absolute or has a \"..\" part.",
+       {LineKind::kProblem, "The monitor file path \"{object}\" is absolute or has a \"..\" part.",
         "Keep the monitor files in the package folder and name them by paths relative to it."}},
       {"monitor-file-unreadable",
-       {"The monitor file {object} cannot be read.",
+       {LineKind::kProblem, "The monitor file {object} cannot be read.",
         "It must be a plain file in the package folder (not a symbolic link, not a second name of another "
         "file) that this user may read."}},
       {"monitor-file-header-short",
-       {"The monitor file {object} is shorter than its 25-byte header.",
+       {LineKind::kProblem, "The monitor file {object} is shorter than its 25-byte header.",
         "Make it again with wrap-monitor-file."}},
       {"monitor-file-shorter-than-stated",
-       {"The monitor file {object} states an archive of {0} bytes but holds only {1}.",
+       {LineKind::kProblem, "The monitor file {object} states an archive of {0} bytes but holds only {1}.",
         "The file was cut short: copy or download it again."}},
       {"monitor-file-checksum-wrong",
-       {"The checksum of the monitor file {object} does not match: stored {1}, computed {2}.",
+       {LineKind::kProblem, "The checksum of the monitor file {object} does not match: stored {1}, computed {2}.",
         "The file changed after it was made: copy it again, or make it again with wrap-monitor-file."}},
       {"monitor-file-checked",
-       {"Monitor file {object}: an archive of {0} bytes, checksum {1} as stored.", nullptr}},
+       {LineKind::kInfo, "Monitor file {object}: an archive of {0} bytes, checksum {1} as stored.", nullptr}},
       {"archive-copy-not-made",
-       {"The archive copy {object} cannot be written.",
+       {LineKind::kProblem, "The archive copy {object} cannot be written.",
         "A monitor file in a subfolder needs a profile that makes that subfolder in its staging folder "
         "first; otherwise keep it at the top of the package folder."}},
       {"archive-copy-not-written",
-       {"The archive copy {object} cannot be written completely.",
+       {LineKind::kProblem, "The archive copy {object} cannot be written completely.",
         "Make room on the package folder's file system."}},
-      {"archive-not-unpacked", {"The archive of {object} cannot be unpacked into {detail}.", kSeeAbove}},
+      {"archive-not-unpacked", {LineKind::kProblem, "The archive of {object} cannot be unpacked into {detail}.", kSeeAbove}},
       // The archives.
       {"archive-unreadable",
-       {"The monitor file {object} does not hold a zip archive that can be read.", kMakeArchiveAgain}},
-      {"archive-empty", {"The archive in {object} has no entries.", nullptr}},
+       {LineKind::kProblem, "The monitor file {object} does not hold a zip archive that can be read.", kMakeArchiveAgain}},
+      {"archive-empty", {LineKind::kNote, "The archive in {object} has no entries.", nullptr}},
       {"archive-entries-unreachable",
-       {"The archive in {object} announces entries that cannot be reached: its central directory is damaged.",
+       {LineKind::kProblem, "The archive in {object} announces entries that cannot be reached: its central directory is damaged.",
         kMakeArchiveAgain}},
       {"archive-too-large",
-       {"The archive in {object} announces more than 862 entries or more than 16 MiB of unpacked data.",
+       {LineKind::kProblem, "The archive in {object} announces more than 862 entries or more than 16 MiB of unpacked data.",
         "A monitor file holds a few small files per model: leave out what does not belong."}},
-      {"entry-record-unreadable", {"An entry record of {object} cannot be read.", kMakeArchiveAgain}},
+      {"entry-record-unreadable", {LineKind::kProblem, "An entry record of {object} cannot be read.", kMakeArchiveAgain}},
       {"entry-encrypted",
-       {"The entry {object} is encrypted.", "Zip the model folders without a password."}},
-      {"entry-unreadable", {"The entry {object} cannot be opened.", kMakeArchiveAgain}},
+       {LineKind::kProblem, "The entry {object} is encrypted.", "Zip the model folders without a password."}},
+      {"entry-unreadable", {LineKind::kProblem, "The entry {object} cannot be opened.", kMakeArchiveAgain}},
       {"entry-method-unsupported",
-       {"The entry {object} is compressed with method {detail}, neither stored (0) nor deflated (8).",
+       {LineKind::kProblem, "The entry {object} is compressed with method {detail}, neither stored (0) nor deflated (8).",
         "Zip it with deflate or without compression (zip -Z deflate, 7z -mm=Deflate)."}},
       {"entry-name-too-long",
-       {"The entry name {object} is 260 bytes or longer.", "Shorten the folder and file names."}},
+       {LineKind::kProblem, "The entry name {object} is 260 bytes or longer.", "Shorten the folder and file names."}},
       {"entry-name-refused",
-       {"The entry name {object} is absolute or has a \"..\" part.",
+       {LineKind::kProblem, "The entry name {object} is absolute or has a \"..\" part.",
         "Zip the model folders from inside the profile folder, with relative names."}},
-      {"entry-unpacked", {"Unpacks {object}.", nullptr}},
+      {"entry-unpacked", {LineKind::kInfo, "Unpacks {object}.", nullptr}},
       {"entry-filtered-out",
-       {"Leaves out {object}: for Tessaro Hub only CALDEF.xml and CAP.xml are unpacked.", nullptr}},
+       {LineKind::kInfo, "Leaves out {object}: for Tessaro Hub only CALDEF.xml and CAP.xml are unpacked.", nullptr}},
       {"entry-file-not-made",
-       {"The file for the entry {object} cannot be made.",
+       {LineKind::kProblem, "The file for the entry {object} cannot be made.",
         "Another entry may stand where its folder belongs: check the entry names (unzip -l)."}},
-      {"entry-read-failed", {"The data of the entry {object} cannot be read.", kMakeArchiveAgain}},
+      {"entry-read-failed", {LineKind::kProblem, "The data of the entry {object} cannot be read.", kMakeArchiveAgain}},
       {"entry-write-failed",
-       {"Writing the entry {object} failed.", "Make room on the package folder's file system."}},
+       {LineKind::kProblem, "Writing the entry {object} failed.", "Make room on the package folder's file system."}},
       {"entry-damaged",
-       {"The entry {object} is damaged: its data do not match their checksum or their recorded size of {0} "
+       {LineKind::kProblem, "The entry {object} is damaged: its data do not match their checksum or their recorded size of {0} "
         "bytes ({1} bytes read).",
         kMakeArchiveAgain}},
       // Selection.
-      {"model-selected", {"Model {object}: catalogue version {0}, installed version {1}: selected.", nullptr}},
+      {"model-selected", {LineKind::kInfo, "Model {object}: catalogue version {0}, installed version {1}: selected.", nullptr}},
       {"model-up-to-date",
-       {"Model {object}: catalogue version {0}, installed version {1}: up to date, left alone.", nullptr}},
+       {LineKind::kInfo, "Model {object}: catalogue version {0}, installed version {1}: up to date, left alone.", nullptr}},
       {"model-reinstalled-every-run",
-       {"Model {object}: its montype.xml gives ProfileVersion {1}, below the catalogue version {0}, so every "
+       {LineKind::kNote, "Model {object}: its montype.xml gives ProfileVersion {1}, below the catalogue version {0}, so every "
         "later run installs it again.",
         "Make ProfileVersion in the model's montype.xml equal to its version in the package description."}},
       // Installation.
       {"model-incompatible",
-       {"Model {object}: supports {0}, the installed product is {1}: listed as incompatible, not installed.",
+       {LineKind::kNote, "Model {object}: supports {0}, the installed product is {1}: listed as incompatible, not installed.",
         nullptr}},
       {"install-location-missing",
-       {"The records of {object} give no install location.",
+       {LineKind::kProblem, "The records of {object} give no install location.",
         "Repair the product's record file: it needs a line InstallLocation=<folder>."}},
       {"model-name-refused",
-       {"The model name \"{object}\" is not a single folder name, or has the form of the tool's transient "
+       {LineKind::kProblem, "The model name \"{object}\" is not a single folder name, or has the form of the tool's transient "
         "names.",
         "Name each model by its folder name."}},
       {"model-profile-refused",
-       {"The model {object} names the profile \"{detail}\", which is not one of the package's staging folders.",
+       {LineKind::kProblem, "The model {object} names the profile \"{detail}\", which is not one of the package's staging folders.",
         "Give the model the name of a profile element of the package description."}},
       {"model-not-staged",
-       {"The monitor file of the profile {detail} has no folder {object} at its top.",
+       {LineKind::kProblem, "The monitor file of the profile {detail} has no folder {object} at its top.",
         "Zip the model folders from inside the profile folder, so that every entry name begins with a model "
         "name (HQ270P/CAP.xml, not HQ-Pro/HQ270P/CAP.xml)."}},
-      {"model-not-installed", {"The model {object} cannot be installed.", kSeeAbove}},
-      {"store-lock-not-taken", {"Another run holds the store {object}.", "Wait for it to end."}},
-      {"store-folder-not-made", {"The store folder {object} cannot be made.", kStoreAccess}},
+      {"model-not-installed", {LineKind::kProblem, "The model {object} cannot be installed.", kSeeAbove}},
+      {"store-lock-not-taken", {LineKind::kProblem, "Another run holds the store {object}.", "Wait for it to end."}},
+      {"store-folder-not-made", {LineKind::kProblem, "The store folder {object} cannot be made.", kStoreAccess}},
       {"leftover-found",
-       {"A leftover of an interrupted run is in the store: {object}. The run clears it first.", nullptr}},
-      {"leftover-stays", {"The leftover {object} cannot be cleared.", kStoreAccess}},
+       {LineKind::kNote, "A leftover of an interrupted run is in the store: {object}. The run clears it first.", nullptr}},
+      {"leftover-stays", {LineKind::kProblem, "The leftover {object} cannot be cleared.", kStoreAccess}},
       {"model-folder-not-a-folder",
-       {"{object} stands in the store but is not a folder.", "Remove it or move it away."}},
-      {"model-not-copied", {"The model cannot be copied into the store as {object}.", kStoreAccess}},
-      {"model-not-swapped", {"The new copy cannot be put in the place of {object}.", kStoreAccess}},
+       {LineKind::kProblem, "{object} stands in the store but is not a folder.", "Remove it or move it away."}},
+      {"model-not-copied", {LineKind::kProblem, "The model cannot be copied into the store as {object}.", kStoreAccess}},
+      {"model-not-swapped", {LineKind::kProblem, "The new copy cannot be put in the place of {object}.", kStoreAccess}},
       {"store-not-synced",
-       {"The store folder {object} cannot be flushed to disk.", "Check the store's file system."}},
+       {LineKind::kProblem, "The store folder {object} cannot be flushed to disk.", "Check the store's file system."}},
       {"old-folder-stays",
-       {"The replaced folder {object} cannot be removed; the next run clears it.", nullptr}},
-      {"model-installed-new", {"Installs the model {detail} as the new folder {object}.", nullptr}},
-      {"model-replaced", {"Replaces {object} with the package's model {detail}.", nullptr}},
+       {LineKind::kNote, "The replaced folder {object} cannot be removed; the next run clears it.", nullptr}},
+      {"model-installed-new", {LineKind::kInfo, "Installs the model {detail} as the new folder {object}.", nullptr}},
+      {"model-replaced", {LineKind::kInfo, "Replaces {object} with the package's model {detail}.", nullptr}},
       // Around the runs.
       {"lock-held",
-       {"Another run holds {object} now: the run would wait for it, up to ten minutes.", nullptr}},
+       {LineKind::kNote, "Another run holds {object} now: the run would wait for it, up to ten minutes.", nullptr}},
       {"no-product",
-       {"No host product is installed as far as the tool can tell: a run would do nothing and report success.",
+       {LineKind::kNote, "No host product is installed as far as the tool can tell: a run would do nothing and report success.",
         "Check the records folder and the record files named in this section."}},
       {"records-folder-missing",
-       {"The records folder {object} does not exist.",
+       {LineKind::kNote, "The records folder {object} does not exist.",
         "Set LUMORA_PRODUCT_RECORDS to the folder that holds the product records, or leave it unset for "
         "/var/lib/lumora/product-records."}},
-      {"record-read", {"{detail}: record {object}.", nullptr}},
-      {"record-missing", {"{detail} is not installed: there is no record file {object}.", nullptr}},
+      {"record-read", {LineKind::kInfo, "{detail}: record {object}.", nullptr}},
+      {"record-missing", {LineKind::kInfo, "{detail} is not installed: there is no record file {object}.", nullptr}},
       {"record-near-miss",
-       {"{object} looks like a product record, but the tool reads only {detail}.",
+       {LineKind::kNote, "{object} looks like a product record, but the tool reads only {detail}.",
         "Rename it to that name: the product code in upper case, as written there."}},
       {"record-spaced",
-       {"{object}: the line \"{detail}\" has blanks around \"=\", so the tool does not read it.",
+       {LineKind::kNote, "{object}: the line \"{detail}\" has blanks around \"=\", so the tool does not read it.",
         "Write each line as Property=Value, without blanks around \"=\"."}},
       {"record-without-location",
-       {"{object}: the record gives no InstallLocation.",
+       {LineKind::kNote, "{object}: the record gives no InstallLocation.",
         "Add a line InstallLocation=<folder> to the record."}},
-      {"access-package", {"This user may write the package folder {object}.", nullptr}},
+      {"access-package", {LineKind::kInfo, "This user may write the package folder {object}.", nullptr}},
       {"access-package-denied",
-       {"This user may not write the package folder {object}: {detail}.",
+       {LineKind::kNote, "This user may not write the package folder {object}: {detail}.",
         "The run makes its staging folders there: copy the package to a folder of your own, or run it as "
         "the folder's owner."}},
-      {"access-store", {"This user may write the store {object}.", nullptr}},
+      {"access-store", {LineKind::kInfo, "This user may write the store {object}.", nullptr}},
       {"access-store-denied",
-       {"This user may not write the store {object}: {detail}.", kStoreAccess}},
+       {LineKind::kNote, "This user may not write the store {object}: {detail}.", kStoreAccess}},
       {"startup-failed",
-       {"The tool could not start: the text converters of the locale cannot be opened.",
+       {LineKind::kProblem, "The tool could not start: the text converters of the locale cannot be opened.",
         "Run it under a locale whose character set the system can convert (for example C.UTF-8)."}},
   };
   return table;
@@ -204,8 +205,8 @@ std::string Fill(const std::string& pattern, const Line& line) {
           out += line.detail;
         } else if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
           const std::size_t index = static_cast<std::size_t>(name[0] - '0');
-          const std::string word = index < words.size() ? words[index] : "";
-          out += word == "-" ? Translated("none") : word;
+          const std::string value = index < words.size() ? words[index] : "";
+          out += value == "-" ? Translated(word::kNone) : value;
         } else {
           out += pattern.substr(i, close - i + 1);
         }
@@ -219,6 +220,11 @@ std::string Fill(const std::string& pattern, const Line& line) {
 }
 
 }  // namespace
+
+LineKind KindOf(std::string_view code) {
+  const auto found = Table().find(code);
+  return found == Table().end() ? LineKind::kInfo : found->second.kind;
+}
 
 std::string Translated(const char* english) { return dgettext(kTextDomain, english); }
 
@@ -237,22 +243,17 @@ std::string LineRemedy(const Line& line) {
 }
 
 std::vector<std::string> AllTexts() {
-  // The report's own words and the causes the host and the parser give.
-  static const char* const kOtherTexts[] = {
-      "none", "Problem:", "Note:", "What to do:", "Check of the package folder", "switches:", "Product records",
-      "install location", "unknown", "does not end", "succeeds", "fails", "No product run would take place.",
-      "Access", "Messages the tool would show", "Error", "Information",
-      "Verdict: the run would end with exit status {status}.",
-      "Verdict: the run would end with exit status {status}; the first step to fail is {step} of the {product} run.",
-      "Not known to a check: whether the disks have room for what the run writes, and runs that start meanwhile.",
+  // The causes the host and the parser give.
+  static const char* const kCauses[] = {
       "already exists", "the folder it belongs in does not exist", "not a regular file",
       "the file has more than one name (a hard link)", "exists and is not a plain file with one name",
-      "its folder does not exist", "exists and is not a folder", "not a folder",
+      "exists and is not a folder", "not a folder",
       "a \"..\" part leads above the package folder", "cannot be opened", "larger than 16 MiB",
       "the file cannot be read", "its text does not convert from the encoding it declares",
       "an attribute value grows beyond the limit through its entities", "not well-formed XML",
       "not a copy the tool makes", "not a file below the package folder"};
-  std::vector<std::string> texts(std::begin(kOtherTexts), std::end(kOtherTexts));
+  std::vector<std::string> texts(std::begin(word::kAll), std::end(word::kAll));
+  texts.insert(texts.end(), std::begin(kCauses), std::end(kCauses));
   for (const auto& [code, text] : Table()) {
     texts.emplace_back(text.text);
     if (text.remedy != nullptr) texts.emplace_back(text.remedy);

@@ -6,6 +6,7 @@
 // user's language; all in UTF-8.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/check/Report.h"
@@ -13,6 +14,36 @@
 namespace check {
 
 inline constexpr const char* kTextDomain = "lumora-monitor-file-check";
+
+// The report's own words, English originals.
+namespace word {
+inline constexpr const char kNone[] = "none";
+inline constexpr const char kProblem[] = "Problem:";
+inline constexpr const char kNote[] = "Note:";
+inline constexpr const char kWhatToDo[] = "What to do:";
+inline constexpr const char kCheckOf[] = "Check of the package folder";
+inline constexpr const char kSwitches[] = "switches:";
+inline constexpr const char kProductRecords[] = "Product records";
+inline constexpr const char kInstallLocation[] = "install location";
+inline constexpr const char kUnknown[] = "unknown";
+inline constexpr const char kDoesNotEnd[] = "does not end";
+inline constexpr const char kSucceeds[] = "succeeds";
+inline constexpr const char kFails[] = "fails";
+inline constexpr const char kNoRun[] = "No product run would take place.";
+inline constexpr const char kAccess[] = "Access";
+inline constexpr const char kMessages[] = "Messages the tool would show";
+inline constexpr const char kError[] = "Error";
+inline constexpr const char kInformation[] = "Information";
+inline constexpr const char kVerdictSuccess[] = "Verdict: the run would end with exit status {status}.";
+inline constexpr const char kVerdictFailure[] =
+    "Verdict: the run would end with exit status {status}; the first step to fail is {step} of the {product} run.";
+inline constexpr const char kUnknowable[] =
+    "Not known to a check: whether the disks have room for what the run writes, and runs that start meanwhile.";
+inline constexpr const char* kAll[] = {kNone, kProblem, kNote, kWhatToDo, kCheckOf, kSwitches, kProductRecords, kInstallLocation, kUnknown, kDoesNotEnd, kSucceeds, kFails, kNoRun, kAccess, kMessages, kError, kInformation, kVerdictSuccess, kVerdictFailure, kUnknowable};
+}  // namespace word
+
+// The kind of line a code makes (info where the code is unknown).
+LineKind KindOf(std::string_view code);
 
 // The translation of an English original (itself where there is none).
 std::string Translated(const char* english);
