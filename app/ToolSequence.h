@@ -35,6 +35,7 @@ int RunToolSequence(platform::Host& host, int argc, char** argv) {
     return 1;
   }
   const Switches switches = ReadSwitches(argc, argv);
+  host.SetQuiet(switches.quiet);
   // Both products are looked up before any run, whatever the switches.
   const bool mainInstalled = IsProductInstalled(host, job::kMainProductCode);
   const bool secondInstalled = IsProductInstalled(host, job::kSecondProductCode);

@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
-#include "platform/NativePath.h"
 #include "platform/PackageFolder.h"
+#include "platform/PathPlace.h"
 
 namespace platform {
 namespace {
@@ -147,21 +146,21 @@ std::unique_ptr<OutputFile> Collected(std::unique_ptr<OutputFile> file) {
 DryRunHost::DryRunHost(LinuxHost& real, std::string shadowFolder, ExplanationSink sink)
     : real_(real), shadow_(std::move(shadowFolder)), sink_(std::move(sink)) {
   real_.SetLockWait(std::chrono::milliseconds(0));
+  real_.SetMakesLockFiles(false);
   if (!real_.CurrentDirectory(package_)) package_.clear();
 }
 
 DryRunHost::Place DryRunHost::Locate(const std::string& path) const {
   Place place;
   place.given = path;
-  const std::string native = NativePath(path);
-  const auto below = PathBelowPackage(native, package_);
-  if (!below.has_value()) {
+  const PathPlace placed = PlacePath(path, package_);
+  if (placed.kind != PathKind::kBelow) {
     place.side = Side::kElsewhere;
-    place.system = Normalized(native);
+    place.system = Normalized(placed.native);
     return place;
   }
   std::vector<std::string_view> components;
-  if (!SplitComponents(*below, components) || native.empty()) {
+  if (!SplitComponents(placed.native, components) || placed.native.empty()) {
     place.side = Side::kUnreachable;
     return place;
   }
@@ -193,7 +192,7 @@ bool DryRunHost::ExistsAt(const Place& place) {
   struct stat info;
   switch (place.side) {
     case Side::kShadow:
-      return ::lstat(place.system.c_str(), &info) == 0;
+      return real_.Exists(place.system);
     case Side::kPackage:
       for (const std::string& gone : removed_) {
         if (IsAtOrBelow(place.relative, gone)) return false;
@@ -222,7 +221,7 @@ bool DryRunHost::IsFolderAt(const Place& place) {
   struct stat info;
   switch (place.side) {
     case Side::kShadow:
-      return ::lstat(place.system.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+      return real_.IsFolder(place.system);
     case Side::kPackage:
       return ExistsAt(place) && real_.IsFolder(place.given);
     case Side::kUnreachable:
@@ -286,10 +285,8 @@ bool DryRunHost::MayRemoveTree(const std::string& systemPath, std::string& block
 }
 
 bool DryRunHost::MakeShadowParents(const std::string& relative) {
-  std::error_code error;
   const std::string parent = ParentOf(relative);
-  std::filesystem::create_directories(parent.empty() ? shadow_ : shadow_ + "/" + parent, error);
-  return !error;
+  return parent.empty() || real_.MakeFolders(shadow_ + "/" + parent);
 }
 
 void DryRunHost::MarkMadeByRun(const std::string& relative) {
@@ -407,9 +404,7 @@ bool DryRunHost::MakeFolder(const std::string& path) {
     SetElsewhere(place.system, true, true);
     return true;
   }
-  if (!MakeShadowParents(place.relative)) return false;
-  std::error_code error;
-  if (!std::filesystem::create_directory(shadow_ + "/" + place.relative, error) || error) return false;
+  if (!MakeShadowParents(place.relative) || !real_.MakeFolder(shadow_ + "/" + place.relative)) return false;
   MarkMadeByRun(place.relative);
   return true;
 }

@@ -49,6 +49,9 @@ class FolderLock {
 
 enum class MessageIcon { kInformation, kError };
 
+// The file in a locked folder that the lock is held on.
+inline constexpr const char* kLockFileName = ".lumora-monitor-file-setting.lock";
+
 enum class ExchangeResult { kExchanged, kUnsupported, kFailed };
 
 // Why a step is about to fail, or what it decided: for a check that explains
@@ -60,6 +63,10 @@ struct Explanation {
   std::string object;
   std::string detail;
 };
+
+// The most one folder copy takes in: as much as one archive may unpack, and
+// far beyond any profile.
+inline constexpr std::uint64_t kCopyLimitBytes = std::uint64_t{16} << 20;
 
 // Result code of a product-record query: 0 is success, anything else failure.
 using QueryResult = unsigned;
@@ -120,7 +127,10 @@ class Host {
   // regular files and folders are copied; anything else fails the copy.
   // What is written takes the owner, group and permission bits of the folder
   // `attributesFrom` (files without execute bits), whatever the process's
-  // umask (ownership where the process may set it).
+  // umask (ownership where the process may set it). Each file is taken as
+  // it is when opened (a regular file, below the package folder one with a
+  // single name); one that changes meanwhile, or a tree of more than
+  // kCopyLimitBytes, fails the copy.
   virtual bool CopyTree(const std::string& source, const std::string& destination,
                         const std::string& attributesFrom) = 0;
   // Renames `from` to `to` (which must not exist) on the same file system.
@@ -135,14 +145,19 @@ class Host {
   // The absolute current directory without a trailing separator.
   virtual bool CurrentDirectory(std::string& path) = 0;
   // Takes an exclusive advisory lock on the folder `path`, waiting while
-  // another process holds one, up to the host's bound. Null only when the
-  // wait ran out; a folder that cannot be opened, or one on a file system
-  // that cannot lock, gives a lock that holds nothing, so the run goes on as
-  // it would without locks. Released when the lock is destroyed (and by the
-  // system when the process ends). Nothing is written for it.
+  // another process holds one, up to the host's bound. Only those who may
+  // write the folder can hold it: the lock is on the file kLockFileName in
+  // it, made by the first run and left there. Null only when the wait ran
+  // out; a folder or lock file that cannot be opened, or a file system that
+  // cannot lock, gives a lock that holds nothing, so the run goes on as it
+  // would without locks. Released when the lock is destroyed (and by the
+  // system when the process ends). A wait is announced on standard error
+  // when that is a terminal, unless the run is quiet.
   virtual std::unique_ptr<FolderLock> LockFolder(const std::string& path) = 0;
 
   // --- Time and user --------------------------------------------------------
+  // Whether the run is quiet (/q): then the host shows nothing of its own.
+  virtual void SetQuiet(bool quiet) { (void)quiet; }
   // The pause after each successful write during zip extraction.
   virtual void WritePause() = 0;
   // Shows a modal message and waits until the user has dismissed it.

@@ -9,12 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/LinuxHost.h"
-#include "platform/NativePath.h"
 
 namespace platform {
 namespace {
@@ -62,15 +62,20 @@ bool RemoveContents(int folderFd) {
   return true;
 }
 
-bool CopyFileContents(int sourceFd, int targetFd) {
+// Copies exactly `size` bytes, the size the source had when it was opened:
+// a file that grows or shrinks meanwhile is being changed, and fails the copy.
+bool CopyFileContents(int sourceFd, int targetFd, std::uint64_t size) {
   char buffer[64 * 1024];
+  std::uint64_t copied = 0;
   for (;;) {
     const ssize_t count = ::read(sourceFd, buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (count == 0) return true;
+    if (count == 0) return copied == size;
+    copied += static_cast<std::uint64_t>(count);
+    if (copied > size) return false;
     for (ssize_t done = 0; done < count;) {
       const ssize_t wrote = ::write(targetFd, buffer + done, static_cast<std::size_t>(count - done));
       if (wrote < 0) {
@@ -80,6 +85,24 @@ bool CopyFileContents(int sourceFd, int targetFd) {
       done += wrote;
     }
   }
+}
+
+// Opens a file of a tree being copied, as what it is now, not what its
+// name said a moment ago: never through a link, never blocking on a named
+// pipe, and only a regular file; below the package folder only one with a
+// single name (a second name could stand for a file elsewhere), within
+// what is left of the copy's bound.
+Descriptor OpenCopySource(int folderFd, const char* name, bool belowPackage, std::uint64_t& budget,
+                          std::uint64_t& size) {
+  Descriptor file(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info;
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      (belowPackage && info.st_nlink != 1) || static_cast<std::uint64_t>(info.st_size) > budget) {
+    return Descriptor();
+  }
+  size = static_cast<std::uint64_t>(info.st_size);
+  budget -= size;
+  return file;
 }
 
 // Owner, group and permission bits for what is written into a store, taken
@@ -112,11 +135,20 @@ bool Apply(int fd, const Attributes& attributes, mode_t mode) {
   return ::fchmod(fd, mode) == 0;
 }
 
+// What a copy works with: the attributes it gives, whether its source lies
+// below the package folder, and how many bytes it may still copy.
+struct CopyRules {
+  Attributes attributes;
+  bool belowPackage = false;
+  std::uint64_t budget = kCopyLimitBytes;
+};
+
 // Copies the contents of one open folder into another. Every file and folder
 // written is listed in `written` (relative to the copy's top folder, each
 // folder after its contents) for the flush that follows the whole copy.
-bool CopyContents(int sourceFd, int targetFd, const Attributes& attributes, const std::string& relative,
+bool CopyContents(int sourceFd, int targetFd, CopyRules& rules, const std::string& relative,
                   std::vector<std::string>& written) {
+  const Attributes& attributes = rules.attributes;
   std::vector<std::string> names;
   if (!ReadFolderNames(sourceFd, names)) return false;
   for (const std::string& name : names) {
@@ -127,16 +159,17 @@ bool CopyContents(int sourceFd, int targetFd, const Attributes& attributes, cons
       Descriptor from(OpenFolderAt(sourceFd, name.c_str()));
       Descriptor to(OpenFolderAt(targetFd, name.c_str()));
       if (!from.valid() || !to.valid() || !Apply(to.get(), attributes, attributes.folderMode) ||
-          !CopyContents(from.get(), to.get(), attributes, relative + name + "/", written)) {
+          !CopyContents(from.get(), to.get(), rules, relative + name + "/", written)) {
         return false;
       }
       written.push_back(relative + name);
     } else if (S_ISREG(info.st_mode)) {
-      Descriptor from(::openat(sourceFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      std::uint64_t size = 0;
+      Descriptor from = OpenCopySource(sourceFd, name.c_str(), rules.belowPackage, rules.budget, size);
       Descriptor to(::openat(targetFd, name.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (!from.valid() || !to.valid()) return false;
-      if (!CopyFileContents(from.get(), to.get()) || !Apply(to.get(), attributes, attributes.fileMode)) {
+      if (!CopyFileContents(from.get(), to.get(), size) || !Apply(to.get(), attributes, attributes.fileMode)) {
         return false;
       }
       written.push_back(relative + name);
@@ -163,6 +196,7 @@ bool FlushCopy(int topFd, const std::vector<std::string>& written) {
 
 bool LinuxHost::Exists(const std::string& path) {
   const ResolvedPath resolved = Resolve(path);
+  if (resolved.ancestor) return true;
   struct stat info;
   return resolved.reachable &&
          ::fstatat(resolved.folder, resolved.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
@@ -170,6 +204,7 @@ bool LinuxHost::Exists(const std::string& path) {
 
 bool LinuxHost::IsFolder(const std::string& path) {
   const ResolvedPath resolved = Resolve(path);
+  if (resolved.ancestor) return true;
   struct stat info;
   return resolved.reachable &&
          ::fstatat(resolved.folder, resolved.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -178,15 +213,16 @@ bool LinuxHost::IsFolder(const std::string& path) {
 
 bool LinuxHost::MakeFolder(const std::string& path) {
   const ResolvedPath resolved = Resolve(path);
-  return resolved.reachable && ::mkdirat(resolved.folder, resolved.name.c_str(), 0777) == 0;
+  return resolved.reachable && !resolved.ancestor && ::mkdirat(resolved.folder, resolved.name.c_str(), 0777) == 0;
 }
 
 bool LinuxHost::MakeFolders(const std::string& path) {
-  const std::string native = NativePath(path);
   // Each folder on the way, unless it is there already; a folder made takes
-  // the attributes of the one it is made in.
+  // the attributes of the one it is made in. The folders the package folder
+  // lies in are there, and never made anew.
   const auto makeOne = [this](const std::string& parent, const std::string& folder) {
     const ResolvedPath resolved = Resolve(folder);
+    if (resolved.ancestor) return true;
     if (!resolved.reachable) return false;
     if (::mkdirat(resolved.folder, resolved.name.c_str(), 0700) != 0) return errno == EEXIST;
     const ResolvedPath outer = Resolve(parent);
@@ -195,14 +231,21 @@ bool LinuxHost::MakeFolders(const std::string& path) {
     return outer.reachable && ReadAttributes(outer.folder, outer.name.c_str(), attributes) && made.valid() &&
            Apply(made.get(), attributes, attributes.folderMode);
   };
-  std::string parent = !native.empty() && native.front() == '/' ? "/" : ".";
-  for (std::size_t slash = native.find('/', 1); slash != std::string::npos;
-       slash = native.find('/', slash + 1)) {
-    const std::string folder = native.substr(0, slash);
+  // Every prefix is formed as the whole path is anchored, so each one lies
+  // where the whole does.
+  const PackageFolder::AnchoredPath anchored = packageFolder_.Anchor(path);
+  const std::string& part = anchored.place.native;
+  const auto join = [&anchored](std::string_view prefix) {
+    return anchored.anchor.empty() ? std::string(prefix) : anchored.anchor + "/" + std::string(prefix);
+  };
+  std::string parent = anchored.anchor.empty() ? std::string(part.starts_with('/') ? "/" : ".") : anchored.anchor;
+  for (std::size_t slash = part.find('/', 1); slash != std::string::npos; slash = part.find('/', slash + 1)) {
+    const std::string folder = join(std::string_view(part).substr(0, slash));
     if (!makeOne(parent, folder)) return false;
     parent = folder;
   }
-  return makeOne(parent, native) && IsFolder(native);
+  const std::string whole = join(part);
+  return makeOne(parent, whole) && IsFolder(whole);
 }
 
 bool LinuxHost::RemoveTree(const std::string& path) {
@@ -224,17 +267,18 @@ bool LinuxHost::CopyTree(const std::string& source, const std::string& destinati
   const ResolvedPath from = Resolve(source);
   const ResolvedPath to = Resolve(destination);
   const ResolvedPath like = Resolve(attributesFrom);
-  Attributes attributes;
+  CopyRules rules;
+  rules.belowPackage = from.belowPackage;
   if (!from.reachable || !to.reachable || !like.reachable ||
-      !ReadAttributes(like.folder, like.name.c_str(), attributes)) {
+      !ReadAttributes(like.folder, like.name.c_str(), rules.attributes)) {
     return false;
   }
   Descriptor sourceFolder(OpenFolderAt(from.folder, from.name.c_str()));
   if (!sourceFolder.valid() || ::mkdirat(to.folder, to.name.c_str(), 0700) != 0) return false;
   Descriptor targetFolder(OpenFolderAt(to.folder, to.name.c_str()));
   std::vector<std::string> written;
-  return targetFolder.valid() && Apply(targetFolder.get(), attributes, attributes.folderMode) &&
-         CopyContents(sourceFolder.get(), targetFolder.get(), attributes, "", written) &&
+  return targetFolder.valid() && Apply(targetFolder.get(), rules.attributes, rules.attributes.folderMode) &&
+         CopyContents(sourceFolder.get(), targetFolder.get(), rules, "", written) &&
          FlushCopy(targetFolder.get(), written);
 }
 

@@ -11,7 +11,6 @@
 
 #include "platform/Language.h"
 #include "platform/MessageBox.h"
-#include "platform/NativePath.h"
 #include "platform/ProductRecords.h"
 #include "platform/TextEncoding.h"
 
@@ -58,7 +57,7 @@ QueryResult LinuxHost::QueryProductInfo(const std::string& productCode,
 
 bool LinuxHost::CurrentDirectory(std::string& path) { return packageFolder_.Path(path); }
 
-ResolvedPath LinuxHost::Resolve(const std::string& path) { return packageFolder_.Resolve(NativePath(path)); }
+ResolvedPath LinuxHost::Resolve(const std::string& path) { return packageFolder_.Resolve(path); }
 
 void LinuxHost::WritePause() {
   if (writePauseMilliseconds_ == 0) return;

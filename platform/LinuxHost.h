@@ -21,6 +21,14 @@ class LinuxHost : public Host {
 
   // How long LockFolder waits for a lock that another process holds.
   void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+  // Whether LockFolder makes a missing lock file (a dry run makes none).
+  void SetMakesLockFiles(bool makes) { makesLockFiles_ = makes; }
+  // Paths built from the text of `path`, a folder of this user's own that no
+  // one else may write, are resolved beneath it as the package folder's are
+  // (see PackageFolder::AddPrivateFolder).
+  bool AddPrivateFolder(const std::string& path, std::string& cause) {
+    return packageFolder_.AddPrivateFolder(path, cause);
+  }
 
   bool InitializeFramework() override;
   void WriteToStandardOutput(std::string_view text) override;
@@ -46,6 +54,7 @@ class LinuxHost : public Host {
   bool CurrentDirectory(std::string& path) override;
   std::unique_ptr<FolderLock> LockFolder(const std::string& path) override;
 
+  void SetQuiet(bool quiet) override { quiet_ = quiet; }
   void WritePause() override;
   void ShowMessage(const std::string& caption, const std::string& text,
                    MessageIcon icon) override;
@@ -57,6 +66,8 @@ class LinuxHost : public Host {
   std::string recordsFolder_;
   unsigned writePauseMilliseconds_;
   std::chrono::milliseconds lockWait_;
+  bool makesLockFiles_ = true;
+  bool quiet_ = false;
   PackageFolder packageFolder_;
 };
 

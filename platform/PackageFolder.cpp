@@ -7,19 +7,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace platform {
-
-std::optional<std::string_view> PathBelowPackage(std::string_view path, std::string_view packagePath) {
-  if (path.empty() || path.front() != '/') return path;
-  if (packagePath.empty()) return std::nullopt;
-  const bool atRoot = packagePath == "/";
-  if (path.starts_with(packagePath) &&
-      (atRoot || path.size() == packagePath.size() || path[packagePath.size()] == '/')) {
-    return path.substr(atRoot ? 0 : packagePath.size());
-  }
-  return std::nullopt;
-}
 
 bool SplitComponents(std::string_view path, std::vector<std::string_view>& components) {
   std::size_t start = 0;
@@ -35,6 +25,8 @@ bool SplitComponents(std::string_view path, std::vector<std::string_view>& compo
 }
 
 namespace {
+
+bool IsRelative(std::string_view path) { return path.empty() || (path.front() != '/' && path.front() != '\\'); }
 
 int OpenComponent(int parent, std::string_view component) {
   const std::string name(component);
@@ -65,30 +57,57 @@ bool PackageFolder::Path(std::string& path) {
   return true;
 }
 
-ResolvedPath PackageFolder::Resolve(const std::string& nativePath) {
-  const bool absolute = !nativePath.empty() && nativePath.front() == '/';
-  if (!absolute) {
-    if (!Take()) return {};
-    return ResolveBeneath(nativePath);
+bool PackageFolder::AddPrivateFolder(const std::string& path, std::string& cause) {
+  Descriptor folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat info;
+  if (!folder.valid() || ::fstat(folder.get(), &info) != 0) {
+    cause = path + ": " + std::strerror(errno);
+    return false;
   }
-  if (Take()) {
-    if (const auto below = PathBelowPackage(nativePath, path_)) return ResolveBeneath(*below);
+  if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    cause = path + ": not this user's own, or others may write it";
+    return false;
+  }
+  privateFolders_.push_back({std::move(folder), path});
+  return true;
+}
+
+PackageFolder::AnchoredPath PackageFolder::Anchor(const std::string& path) {
+  // A relative path is the package folder's; the private folders take only
+  // the absolute paths built from their own text.
+  if (!IsRelative(path)) {
+    for (const PrivateFolder& anchor : privateFolders_) {
+      PathPlace place = PlacePath(path, anchor.path);
+      if (place.kind == PathKind::kBelow) return {anchor.path, std::move(place), anchor.folder.get()};
+    }
+  }
+  const bool taken = Take();
+  PathPlace place = PlacePath(path, taken ? std::string_view(path_) : std::string_view());
+  if (place.kind != PathKind::kBelow) return {"", std::move(place), AT_FDCWD};
+  return {taken ? path_ : "", std::move(place), taken ? folder_.get() : -1};
+}
+
+ResolvedPath PackageFolder::Resolve(const std::string& path) {
+  const AnchoredPath anchored = Anchor(path);
+  if (anchored.place.kind == PathKind::kBelow) {
+    if (anchored.folder < 0) return {};
+    return ResolveBeneath(anchored.folder, anchored.place.native);
   }
   ResolvedPath elsewhere;
   elsewhere.reachable = true;
-  elsewhere.name = nativePath;
+  elsewhere.ancestor = anchored.place.kind == PathKind::kAncestor;
+  elsewhere.name = anchored.place.native;
   return elsewhere;
 }
 
-ResolvedPath PackageFolder::ResolveBeneath(std::string_view relative) {
+ResolvedPath PackageFolder::ResolveBeneath(int anchor, std::string_view relative) {
   ResolvedPath resolved;
   resolved.belowPackage = true;
   std::vector<std::string_view> components;
-  if (!SplitComponents(relative, components)) return resolved;
+  // As for the system, the empty path names nothing.
+  if (relative.empty() || !SplitComponents(relative, components)) return resolved;
   if (components.empty()) {
-    // As for the system, the empty path names nothing.
-    if (relative.empty()) return resolved;
-    resolved.folder = folder_.get();
+    resolved.folder = anchor;
     resolved.name.push_back('.');  // the folder itself
     resolved.reachable = true;
     return resolved;
@@ -96,11 +115,9 @@ ResolvedPath PackageFolder::ResolveBeneath(std::string_view relative) {
   resolved.name = std::string(components.back());
   components.pop_back();
   if (components.empty()) {
-    // As for the system, the empty path names nothing.
-    if (relative.empty()) return resolved;
-    resolved.folder = folder_.get();
+    resolved.folder = anchor;
   } else {
-    resolved.ownedFolder = OpenFolderBeneath(components);
+    resolved.ownedFolder = OpenFolderBeneath(anchor, components);
     if (!resolved.ownedFolder.valid()) return resolved;
     resolved.folder = resolved.ownedFolder.get();
   }
@@ -108,7 +125,7 @@ ResolvedPath PackageFolder::ResolveBeneath(std::string_view relative) {
   return resolved;
 }
 
-Descriptor PackageFolder::OpenFolderBeneath(const std::vector<std::string_view>& components) {
+Descriptor PackageFolder::OpenFolderBeneath(int anchor, const std::vector<std::string_view>& components) {
   if (walk_ == PathWalk::kOpenat2 && !openat2Missing_) {
     std::string relative;
     for (const std::string_view component : components) {
@@ -116,11 +133,11 @@ Descriptor PackageFolder::OpenFolderBeneath(const std::vector<std::string_view>&
       relative += component;
     }
     bool walkInstead = false;
-    Descriptor folder = OpenWithOpenat2(relative, walkInstead);
+    Descriptor folder = OpenWithOpenat2(anchor, relative, walkInstead);
     if (!walkInstead) return folder;
   }
   Descriptor current;
-  int at = folder_.get();
+  int at = anchor;
   for (const std::string_view component : components) {
     current = Descriptor(OpenComponent(at, component));
     if (!current.valid()) return current;
@@ -129,14 +146,14 @@ Descriptor PackageFolder::OpenFolderBeneath(const std::vector<std::string_view>&
   return current;
 }
 
-Descriptor PackageFolder::OpenWithOpenat2(const std::string& relative, bool& walkInstead) {
+Descriptor PackageFolder::OpenWithOpenat2(int anchor, const std::string& relative, bool& walkInstead) {
   open_how how{};
   how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
   // A rename elsewhere on the system while the path is walked makes the
   // kernel ask for a retry.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const long fd = ::syscall(SYS_openat2, folder_.get(), relative.c_str(), &how, sizeof how);
+    const long fd = ::syscall(SYS_openat2, anchor, relative.c_str(), &how, sizeof how);
     if (fd >= 0) return Descriptor(static_cast<int>(fd));
     if (errno == EAGAIN || errno == EINTR) continue;
     // An older kernel, or a sandbox that filters the call.

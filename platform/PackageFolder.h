@@ -6,38 +6,36 @@
 // folder at a time and through no symbolic link: no link planted in the
 // package, no folder swapped for a link while the tool works, no ".." part
 // can lead a call outside it. The folder itself may be reached through links.
-// Paths elsewhere (the store, the product records) are left to the system's
+// Which paths lie below it is told by how the logic built them (PlacePath),
+// never by their text after mapping separators. Paths elsewhere (the store, the product records) are left to the system's
 // own resolution.
 
 #include <fcntl.h>
 #include <sys/types.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Descriptor.h"
+#include "platform/PathPlace.h"
 
 namespace platform {
 
-// Where a call acts: the entry `name` of the folder `folder`. Below the
-// package folder, `folder` is a descriptor resolved beneath it and `name` a
-// single component; elsewhere `folder` is AT_FDCWD and `name` the whole path.
+// Where a call acts: the entry `name` of the folder `folder`. Beneath an
+// anchor (the package folder, or a private folder of the process), `folder`
+// is a descriptor resolved beneath it and `name` a single component;
+// elsewhere `folder` is AT_FDCWD and `name` the whole path.
 struct ResolvedPath {
   // False when the path cannot be reached safely (a link or a non-folder on
   // the way, a ".." part, a folder that is missing): every call on it fails.
   bool reachable = false;
-  bool belowPackage = false;
+  bool belowPackage = false;  // beneath an anchor: through no link, plain files only
+  bool ancestor = false;      // a folder the package folder lies in: it exists, and is never made
   int folder = AT_FDCWD;
   std::string name;
-  Descriptor ownedFolder;  // keeps `folder` open where it is not the package folder
+  Descriptor ownedFolder;  // keeps `folder` open where it is not the anchor itself
 };
-
-// The part of `nativePath` (a path in the system's form) below the package
-// folder at `packagePath`: a relative path whole, an absolute one that begins
-// with the package folder's path after it; nothing for any other.
-std::optional<std::string_view> PathBelowPackage(std::string_view nativePath, std::string_view packagePath);
 
 // The components of a path below the package folder, "" and "." left out;
 // false when one is "..".
@@ -55,22 +53,43 @@ class PackageFolder {
   // The package folder's absolute path, as it was when the folder was taken.
   // False when the system cannot tell it.
   bool Path(std::string& path);
-  // Resolves a path in the system's form ("/" separators): a relative one,
-  // or an absolute one that begins with the package folder's path, beneath
-  // the package folder; any other as it stands.
-  ResolvedPath Resolve(const std::string& nativePath);
+  // Takes the folder at `path` (absolute) as a second anchor: paths built
+  // from its exact text are resolved beneath a descriptor of it, as the
+  // package folder's are. It must be a folder of this user's own that no one
+  // else may write. False, with the reason in `cause`, when it is not.
+  bool AddPrivateFolder(const std::string& path, std::string& cause);
+  // Resolves a path as the logic forms it (see PlacePath): one built from
+  // an anchor's path, and a relative one, beneath that anchor; any other as
+  // the system resolves it.
+  ResolvedPath Resolve(const std::string& path);
+
+  // Where `path` is anchored: below an anchor, that anchor's exact text and
+  // the part below it (in the system's form); elsewhere, "" and the whole
+  // path in the system's form. Joined with "/", every prefix of the part
+  // places as the whole does.
+  struct AnchoredPath {
+    std::string anchor;
+    PathPlace place;
+    int folder = -1;  // the anchor's descriptor; AT_FDCWD elsewhere; -1 when unknown
+  };
+  AnchoredPath Anchor(const std::string& path);
 
  private:
   // Takes the current directory as the package folder, anew when the
   // process has changed it. Only the process itself can change its current
   // directory, so a folder taken once stays the one the run started in.
   bool Take();
-  ResolvedPath ResolveBeneath(std::string_view relative);
-  // Opens the folder at `components` beneath the package folder.
-  Descriptor OpenFolderBeneath(const std::vector<std::string_view>& components);
+  ResolvedPath ResolveBeneath(int anchor, std::string_view relative);
+  // Opens the folder at `components` beneath the folder `anchor`.
+  Descriptor OpenFolderBeneath(int anchor, const std::vector<std::string_view>& components);
   // `walkInstead` tells that openat2 could not answer (missing, or retried
   // in vain) and the walk must be taken.
-  Descriptor OpenWithOpenat2(const std::string& relative, bool& walkInstead);
+  Descriptor OpenWithOpenat2(int anchor, const std::string& relative, bool& walkInstead);
+
+  struct PrivateFolder {
+    Descriptor folder;
+    std::string path;
+  };
 
   PathWalk walk_;
   bool openat2Missing_ = false;
@@ -78,6 +97,7 @@ class PackageFolder {
   std::string path_;  // empty when unknown
   dev_t device_ = 0;
   ino_t inode_ = 0;
+  std::vector<PrivateFolder> privateFolders_;
 };
 
 }  // namespace platform

@@ -10,7 +10,6 @@
 #include "platform/TextEncoding.h"
 
 namespace platform {
-namespace {
 
 void WriteToStandardError(std::string_view text) {
   while (!text.empty()) {
@@ -20,6 +19,8 @@ void WriteToStandardError(std::string_view text) {
     text.remove_prefix(static_cast<std::size_t>(written));
   }
 }
+
+namespace {
 
 // Reads standard input up to and including the next line feed, or to its end.
 void WaitForEnter() {

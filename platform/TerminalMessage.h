@@ -14,6 +14,9 @@ namespace platform {
 // once.
 void ShowTerminalMessage(const std::string& caption, const std::string& text, MessageIcon icon);
 
+// Writes bytes to standard error as they are; a failed write is let go.
+void WriteToStandardError(std::string_view text);
+
 // The prompt for Enter, in UTF-8, in the language the setting selects.
 std::string_view EnterPrompt(std::string_view languageSetting);
 

@@ -266,5 +266,24 @@ TEST(CheckOutput, JsonIsValidTextFollowsTheLanguageAndBadUsageIsTwo) {
   EXPECT_NE(bad.standardError.find("Usage: lumora-monitor-file-check"), std::string::npos);
 }
 
+// A temporary folder where others could swap the check's private folder for
+// a link is not used: the check says it cannot check, and why.
+TEST(CheckOutput, ATemporaryFolderOthersCanWriteIsNotUsed) {
+  ToolWorkspace workspace;
+  workspace.InstallMain();
+  workspace.WritePackageInfo(kDescription);
+  workspace.WriteMonitorFile("P.lmf", kEntries);
+  const fs::path shared = workspace.root() / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  std::vector<std::string> environment = BaseEnvironment(workspace.records());
+  environment.push_back("TMPDIR=" + shared.string());
+  const ToolRun check = RunProgram(CheckPath(), {}, workspace.package(), environment);
+  EXPECT_EQ(check.status, 2);
+  EXPECT_NE(check.standardError.find("others may write it and it is not sticky"), std::string::npos)
+      << check.standardError;
+  EXPECT_TRUE(fs::is_empty(shared));
+}
+
 }  // namespace
 }  // namespace app_testing

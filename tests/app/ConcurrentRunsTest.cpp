@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Host.h"
 #include "tests/app/ToolWorkspace.h"
 #include "tools/MonitorFileFormat.h"
 
@@ -107,7 +108,7 @@ TEST_F(ConcurrentRuns, TwoPackagesOnOneStoreEachSucceedAndLeaveEveryModelComplet
     EXPECT_EQ(first.get().status, 0) << "round " << round;
     EXPECT_EQ(second.get().status, 0) << "round " << round;
     ExpectEveryModelComplete(round);
-    EXPECT_EQ(Names(workspace.package()), (std::vector<std::string>{"LumoraMonitorFileInfo.xml", "P.lmf"}));
+    EXPECT_EQ(Names(workspace.package()), (std::vector<std::string>{platform::kLockFileName, "LumoraMonitorFileInfo.xml", "P.lmf"}));
   }
 }
 
@@ -119,14 +120,15 @@ TEST_F(ConcurrentRuns, TwoRunsInOnePackageFolderEachSucceedAndLeaveNoStagingFold
     EXPECT_EQ(first.get().status, 0) << "round " << round;
     EXPECT_EQ(second.get().status, 0) << "round " << round;
     ExpectEveryModelComplete(round);
-    EXPECT_EQ(Names(workspace.package()), (std::vector<std::string>{"LumoraMonitorFileInfo.xml", "P.lmf"}));
+    EXPECT_EQ(Names(workspace.package()), (std::vector<std::string>{platform::kLockFileName, "LumoraMonitorFileInfo.xml", "P.lmf"}));
   }
 }
 
 // Holds an exclusive lock on a folder, as another run would.
 class HeldLock {
  public:
-  explicit HeldLock(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  explicit HeldLock(const fs::path& folder)
+      : fd_(::open((folder / platform::kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
     EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
   }
   ~HeldLock() { Release(); }

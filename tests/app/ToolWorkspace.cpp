@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/Host.h"
 #include "tests/app/CheckAgreement.h"
 #include "tools/MonitorFileFormat.h"
 
@@ -78,6 +79,8 @@ std::vector<std::string> FilesBelow(const std::filesystem::path& folder) {
   std::error_code error;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
        !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    // The lock files runs leave in the folders they lock are theirs to leave.
+    if (it->path().filename() == platform::kLockFileName) continue;
     if (it->is_regular_file()) files.push_back(it->path().lexically_relative(folder).string());
   }
   std::sort(files.begin(), files.end());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/Host.h"
 #include "tests/support/TempFolder.h"
 
 namespace hostile_testing {
@@ -28,6 +29,8 @@ job_testing::Tree Picture(const fs::path& root, const std::vector<fs::path>& all
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     const fs::path& path = it->path();
     const std::string relative = path.lexically_relative(root).generic_string();
+    // The lock files runs leave in the folders they lock are theirs to leave.
+    if (path.filename() == platform::kLockFileName) continue;
     const fs::file_status status = it->symlink_status(error);
     if (fs::is_symlink(status)) {
       tree[relative] = "-> " + fs::read_symlink(path, error).string();

@@ -4,6 +4,7 @@
 // there, take nothing from there into the store, and fail the run.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -100,6 +101,62 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RaceCase{"ModelFolderDuringTheExtraction", RaceAt::kWritePause, "P/M"},
                       RaceCase{"StagingFolderDuringTheExtraction", RaceAt::kWritePause, "P"},
                       RaceCase{"StagingFolderBeforeTheCopyIntoTheStore", RaceAt::kCopyIntoTheStore, "P"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Between the extraction and the installation the user changes a staged
+// file: the copy into the store takes each file as it is when opened, and
+// what it finds there is no plain profile file of its bound.
+struct ChangedFileCase {
+  const char* name;
+  std::function<void(const fs::path& staged, const fs::path& outside)> change;
+};
+
+void PrintTo(const ChangedFileCase& c, std::ostream* out) { *out << c.name; }
+
+class ChangedBeforeTheCopy : public ::testing::TestWithParam<ChangedFileCase> {};
+
+TEST_P(ChangedBeforeTheCopy, FailsTheRunWithoutWaitingOrTakingItIn) {
+  PackageFixture fixture;
+  fixture.RegisterProduct(1, "8.2.1");
+  fixture.WriteDescription(R"(<profile name="P" src="P.lmf"/><model name="M" version="2" profile="P"/>)");
+  fixture.WriteMonitorFile("P.lmf", std::vector<testing_support::ZipEntry>{
+                                        {"M/", "", 0},
+                                        {"M/montype.xml", job_testing::MonitorType(2)},
+                                        {"M/CAP.xml", "capabilities"}});
+  const fs::path root = fixture.packageFolder().parent_path();
+  testing_support::WriteFile(root / "outside" / "secret.bin", "root only");
+  fs::create_directories(fixture.StoreFolder());
+  const job_testing::Tree outsideBefore =
+      hostile_testing::Picture(root, {fixture.packageFolder(), fixture.StoreFolder()});
+
+  RacingHost host(fixture.recordsFolder().string(), RaceAt::kCopyIntoTheStore,
+                  [&] { GetParam().change(fixture.packageFolder() / "P" / "M" / "CAP.xml", root / "outside"); });
+  std::string program = "LumoraMonitorFileSetting";
+  std::string quiet = "/q";
+  char* argv[] = {program.data(), quiet.data(), nullptr};
+  EXPECT_EQ(app::RunToolSequence<MonitorFileJob>(host, 2, argv), -1);
+
+  EXPECT_EQ(hostile_testing::Picture(root, {fixture.packageFolder(), fixture.StoreFolder()}), outsideBefore);
+  EXPECT_TRUE(job_testing::FolderNames(fixture.StoreFolder()).empty()) << "something reached the store";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ChangedBeforeTheCopy,
+    ::testing::Values(
+        ChangedFileCase{"NamedPipe",
+                        [](const fs::path& staged, const fs::path&) {
+                          fs::remove(staged);
+                          ASSERT_EQ(::mkfifo(staged.c_str(), 0644), 0);
+                        }},
+        ChangedFileCase{"SecondNameOfAFileOutside",
+                        [](const fs::path& staged, const fs::path& outside) {
+                          fs::remove(staged);
+                          fs::create_hard_link(outside / "secret.bin", staged);
+                        }},
+        ChangedFileCase{"SparseGiantBeyondTheBound",
+                        [](const fs::path& staged, const fs::path&) {
+                          fs::resize_file(staged, std::uintmax_t{64} << 20);
+                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "job/HostProduct.h"
+#include "platform/Host.h"
 #include "tools/MonitorFileFormat.h"
 
 namespace job_testing {
@@ -24,6 +25,8 @@ Tree ReadTree(const fs::path& folder) {
   for (auto it = fs::recursive_directory_iterator(folder, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     const std::string relative = fs::relative(it->path(), folder).generic_string();
+    // The lock files runs leave in the folders they lock are theirs to leave.
+    if (it->path().filename() == platform::kLockFileName) continue;
     if (it->is_directory() && !it->is_symlink()) {
       tree[relative] = std::nullopt;
     } else {
@@ -38,6 +41,7 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
   std::error_code error;
   for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
        it.increment(error)) {
+    if (it->path().filename() == platform::kLockFileName) continue;
     names.push_back(it->path().filename().string());
   }
   std::sort(names.begin(), names.end());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,7 +165,8 @@ TEST_F(FolderOperationsTest, WhatIsWrittenIntoAStoreTakesItsFoldersAttributesNot
 // lock it takes keeps others out until it goes.
 TEST_F(FolderOperationsTest, LockFolderWaitsForAnotherHolderUpToItsBound) {
   fs::create_directory(root / "F");
-  const int other = ::open((root / "F").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_NE(host.LockFolder(root.str() + "\\F"), nullptr);  // makes the lock file
+  const int other = ::open((root / "F" / platform::kLockFileName).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
   host.SetLockWait(std::chrono::milliseconds(150));
   const auto start = std::chrono::steady_clock::now();
@@ -180,6 +182,72 @@ TEST_F(FolderOperationsTest, LockFolderWaitsForAnotherHolderUpToItsBound) {
   ::close(other);
   // A folder that cannot be opened is no reason to fail: nothing is held.
   EXPECT_NE(host.LockFolder(root.str() + "/missing"), nullptr);
+}
+
+// The lock is on a file that only those who may write the folder can open,
+// so a user who may merely read it cannot make a run wait: holding the
+// folder itself holds nothing.
+TEST_F(FolderOperationsTest, OnlyThoseWhoMayWriteAFolderCanHoldItsLock) {
+  struct Case {
+    mode_t folder;
+    mode_t lockFile;
+  };
+  for (const Case& c : {Case{0755, 0600}, Case{0775, 0660}, Case{0555, 0}, Case{01777, 0666}}) {
+    if (c.folder == 0555 && ::geteuid() != 0) continue;  // only root makes a file there
+    const fs::path folder = root / ("F" + std::to_string(c.folder));
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
+    if (::geteuid() == 0) ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    const int reader = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(reader, LOCK_EX), 0);
+    host.SetLockWait(std::chrono::seconds(5));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(host.LockFolder(folder.string()), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "waited for a reader";
+    ::close(reader);
+    struct stat info;
+    ASSERT_EQ(::stat((folder / platform::kLockFileName).c_str(), &info), 0) << std::oct << c.folder;
+    EXPECT_EQ(info.st_mode & 07777, c.lockFile) << std::oct << c.folder;
+    if (::geteuid() == 0) EXPECT_EQ(info.st_uid, 65534u);
+  }
+}
+
+// A run that waits says what for, and who holds it, on a terminal; a quiet
+// one says nothing.
+TEST_F(FolderOperationsTest, AWaitIsAnnouncedOnATerminalUnlessQuiet) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  fs::create_directory(root / "F");
+  ASSERT_NE(host.LockFolder(root.str() + "/F"), nullptr);
+  const int other = ::open((root / "F" / platform::kLockFileName).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  host.SetLockWait(std::chrono::milliseconds(100));
+  const auto shown = [&](bool quiet) {
+    host.SetQuiet(quiet);
+    const int savedError = ::dup(STDERR_FILENO);
+    ::dup2(terminal, STDERR_FILENO);
+    EXPECT_EQ(host.LockFolder(root.str() + "/F"), nullptr);
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string text(4096, '\0');
+    const ssize_t count = ::read(master, text.data(), text.size());
+    text.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    return text;
+  };
+  const std::string announced = shown(false);
+  EXPECT_NE(announced.find("waiting for the lock on " + root.str() + "/F, held by process " +
+                           std::to_string(::getpid()) + " ("),
+            std::string::npos)
+      << announced;
+  EXPECT_EQ(shown(true), "");
+  ::close(other);
+  ::close(terminal);
+  ::close(master);
 }
 
 TEST_F(FolderOperationsTest, CurrentDirectoryIsAbsoluteWithoutTrailingSeparator) {

@@ -19,6 +19,7 @@
 #include "platform/LinuxHost.h"
 #include "platform/TextEncoding.h"
 #include "tools/check/CheckedJob.h"
+#include "tools/check/PrivateFolder.h"
 #include "tools/check/Render.h"
 #include "tools/check/Report.h"
 #include "tools/check/Surroundings.h"
@@ -135,9 +136,10 @@ int main(int argc, char** argv) {
     std::fputs("lumora-monitor-file-check: run it in a package folder\n", stderr);
     return kCannotCheck;
   }
-  std::string shadow = ShadowParent(packageFolder) + "/lumora-monitor-file-check-XXXXXX";
-  if (::mkdtemp(shadow.data()) == nullptr) {
-    std::fputs("lumora-monitor-file-check: no private temporary folder can be made\n", stderr);
+  const check::PrivateFolder shadow(real, ShadowParent(packageFolder));
+  if (shadow.path().empty()) {
+    std::fprintf(stderr, "lumora-monitor-file-check: no private temporary folder can be made: %s\n",
+                 shadow.cause().c_str());
     return kCannotCheck;
   }
 
@@ -146,7 +148,7 @@ int main(int argc, char** argv) {
   const bool extractOnly = !switches.empty();
   check::DescribeRecords(real, extractOnly, report);
   {
-    platform::DryRunHost host(real, shadow, [&builder](const platform::Explanation& e) { builder.Take(e); });
+    platform::DryRunHost host(real, shadow.path(), [&builder](const platform::Explanation& e) { builder.Take(e); });
     std::vector<std::string> toolArguments = {"LumoraMonitorFileSetting"};
     toolArguments.insert(toolArguments.end(), switches.begin(), switches.end());
     std::vector<char*> toolArgv;
@@ -156,8 +158,6 @@ int main(int argc, char** argv) {
         app::RunToolSequence<check::CheckedJob>(host, static_cast<int>(toolArguments.size()), toolArgv.data());
     report.messages = host.messages();
   }
-  std::error_code error;
-  std::filesystem::remove_all(shadow, error);
   check::DescribeAccess(packageFolder, report);
 
   const check::RenderSettings settings{packageFolder, switches, !json && isatty(STDOUT_FILENO) == 1 &&
