@@ -12,11 +12,51 @@
 #include <vector>
 
 #include "platform/LinuxHost.h"
+#include "platform/PathPlace.h"
+#include "platform/TextEncoding.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Where a path lies is told by how it was built from the package folder's
+// exact text, never by its text after mapping separators.
+TEST(PlacePath, APathBuiltFromTheFolderTextIsBelowItWhateverBytesItHolds) {
+  using platform::PathKind;
+  struct Case {
+    std::string path;
+    std::string anchor;
+    PathKind kind;
+    std::string native;
+  };
+  const std::vector<Case> cases = {
+      {"/h/pk\\g\\P\\/M/x", "/h/pk\\g", PathKind::kBelow, "P//M/x"},
+      {"/h/pk/g/P", "/h/pk\\g", PathKind::kElsewhere, "/h/pk/g/P"},
+      // A last byte that Shift_JIS reads as a lead byte: the separator after
+      // it is one all the same.
+      {"/h/pk\x95\\P\\", "/h/pk\x95", PathKind::kBelow, "P/"},
+      {"/h/pk\x95", "/h/pk\x95", PathKind::kBelow, "."},
+      {"/h/pk\x95/", "/h/pk\x95", PathKind::kBelow, "."},
+      {"/h/pkg/P", "/h/pk", PathKind::kElsewhere, "/h/pkg/P"},
+      {"P\\M", "/h/pk", PathKind::kBelow, "P/M"},
+      {".\\LumoraMonitorFileInfo.xml", "/h/pk", PathKind::kBelow, "./LumoraMonitorFileInfo.xml"},
+      {"\\etc\\passwd", "/h/pk", PathKind::kElsewhere, "/etc/passwd"},
+      {"/h", "/h/pk\\g", PathKind::kAncestor, "/h"},
+      {"/", "/h/pk", PathKind::kAncestor, "/"},
+      {"/h/", "/h/pk", PathKind::kAncestor, "/h/"},
+      {"/h/pk", "/h/pk\\g", PathKind::kElsewhere, "/h/pk"},
+      {"/opt/l/P", "/", PathKind::kBelow, "opt/l/P"},
+      {"/opt", "", PathKind::kElsewhere, "/opt"},
+  };
+  ASSERT_TRUE(platform::OpenTextConvertersFor("SHIFT_JIS"));
+  for (const Case& c : cases) {
+    const platform::PathPlace place = platform::PlacePath(c.path, c.anchor);
+    EXPECT_EQ(place.kind, c.kind) << c.path << " against " << c.anchor;
+    EXPECT_EQ(place.native, c.native) << c.path << " against " << c.anchor;
+  }
+  ASSERT_TRUE(platform::OpenTextConvertersFor("UTF-8"));
+}
 using platform::PathWalk;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
@@ -119,6 +159,22 @@ TEST_P(PackageFolderTest, TheFolderTheRunStartedInStaysTheOneWrittenWhenItIsMove
   EXPECT_FALSE(host.RemoveTree(current));
   EXPECT_FALSE(host.RemoveTree("."));
   EXPECT_TRUE(fs::exists(root / "moved" / "own.txt"));
+}
+
+// The folders the package folder lies in are there for the run, and are
+// never made anew: not even when someone has moved one away meanwhile.
+TEST_P(PackageFolderTest, TheFoldersAboveThePackageAreNeverMade) {
+  std::string current;
+  ASSERT_TRUE(host.CurrentDirectory(current));
+  fs::rename(root / "package", root / "moved");
+  for (const std::string& above : {current.substr(0, current.rfind('/')), std::string("/")}) {
+    EXPECT_TRUE(host.Exists(above)) << above;
+    EXPECT_FALSE(host.MakeFolder(above)) << above;
+  }
+  EXPECT_FALSE(host.MakeFolder(current)) << "the package folder itself";
+  EXPECT_FALSE(fs::exists(root / "package"));
+  EXPECT_TRUE(host.MakeFolder(current + "\\P"));
+  EXPECT_TRUE(fs::is_directory(root / "moved" / "P"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, PackageFolderTest, ::testing::Values(PathWalk::kOpenat2, PathWalk::kComponentWise),
