@@ -1,31 +1,63 @@
-# The project's front door. `make test` and `make demo` set up everything
-# they need on a Debian machine, starting with the build dependencies.
+# The project's front door. Each target installs the Debian packages it
+# needs (through sudo when not root), configures only what it builds, and
+# shows a configure failure with its reason.
+#
+#   make demo    the tool on the example package, against a demo installation
+#   make test    the test suite, in a normal and a sanitizer build
+#   make deb     the Debian package, checked with lintian
+#
+# Run in a pipe or into a log, the output keeps to lines of at most 100
+# columns; the build's progress and the tests' progress count show only on a
+# terminal.
 
 SHELL := /bin/bash
+.SHELLFLAGS := -o pipefail -c
 JOBS ?= 2
 # CI builds treat warnings as errors.
 NORMAL_PRESET := $(if $(CI),ci,release)
 ASAN_PRESET := $(if $(CI),ci-asan,asan)
 
-PACKAGES := cmake ninja-build g++ pkg-config libxml2-dev libminizip-dev zlib1g-dev libgtest-dev gettext
-# Other zip programs, which make the test suite's archives of other producers,
-# and an independent zip reader for the zip fuzz target's differential check.
-TEST_PACKAGES := zip p7zip-full libarchive-tools python3 libarchive-dev
+# What the programs are built with.
+PACKAGES := cmake ninja-build g++ pkg-config libxml2-dev libminizip-dev zlib1g-dev gettext
+# What the tests need besides: GoogleTest, the zip programs that make the
+# suite's archives of other producers, and an independent zip reader for the
+# zip fuzz target's differential check.
+TEST_PACKAGES := libgtest-dev zip p7zip-full libarchive-tools python3 libarchive-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps test-deps build test test-normal test-asan clean
 
 # Installs those of the Debian packages $(1) that are missing, with
-# `apt-get update` first; does nothing when all are present.
+# `apt-get update` first; does nothing when all are present. apt's own
+# output is shown only when it fails.
 define install-missing
 	@missing=$$(for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	done); \
 	if [ -n "$$missing" ]; then \
-	  echo "Installing:" $$missing; \
-	  $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	  echo "Installing:" $$missing | fold -s -w 100; \
+	  log=$$(mktemp); \
+	  if ! { $(SUDO) apt-get update -qq && \
+	         DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	       } > "$$log" 2>&1; then \
+	    cat "$$log"; rm -f "$$log"; exit 1; \
+	  fi; \
+	  rm -f "$$log"; \
 	fi
+endef
+
+# Configures the preset $(1). cmake's report goes to build/configure-$(1).log
+# and is shown when the configure fails; what it leaves out is said always.
+define configure
+	@mkdir -p build
+	@cmake --preset $(1) > build/configure-$(1).log || { cat build/configure-$(1).log; exit 1; }
+endef
+
+# Builds the preset $(1) (the targets $(2), or all); the progress of each
+# step shows only on a terminal.
+define compile
+	@echo "Building: preset $(1)$(if $(2), $(2))"
+	@cmake --build --preset $(1) -j $(JOBS) $(2) $$([ -t 1 ] || echo -- --quiet)
 endef
 
 deps:
@@ -35,19 +67,19 @@ test-deps: deps
 	$(call install-missing,$(TEST_PACKAGES))
 
 build: deps
-	cmake --preset $(NORMAL_PRESET) >/dev/null
-	cmake --build --preset $(NORMAL_PRESET) -j $(JOBS)
+	$(call configure,$(NORMAL_PRESET))
+	$(call compile,$(NORMAL_PRESET))
 
 test: test-normal test-asan
 
 test-normal: test-deps
-	cmake --preset $(NORMAL_PRESET) >/dev/null
-	cmake --build --preset $(NORMAL_PRESET) -j $(JOBS)
+	$(call configure,$(NORMAL_PRESET))
+	$(call compile,$(NORMAL_PRESET))
 	tests/brief-ctest.sh --preset $(NORMAL_PRESET) -j $(JOBS)
 
 test-asan: test-deps
-	cmake --preset $(ASAN_PRESET) >/dev/null
-	cmake --build --preset $(ASAN_PRESET) -j $(JOBS)
+	$(call configure,$(ASAN_PRESET))
+	$(call compile,$(ASAN_PRESET))
 	tests/brief-ctest.sh --preset $(ASAN_PRESET) -j $(JOBS)
 
 clean:
@@ -65,16 +97,16 @@ fuzz-deps: deps
 	$(call install-missing,$(FUZZ_PACKAGES))
 
 fuzz: fuzz-deps
-	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz --target fuzzers -j $(JOBS)
+	$(call configure,fuzz)
+	$(call compile,fuzz,--target fuzzers)
 	fuzz/run-fuzzers.sh build/fuzz $(FUZZ_SECONDS)
 
 # The tool on the example package, against a demo installation in the build
 # folder (examples/run-demo.sh).
 .PHONY: demo
 demo: deps
-	cmake --preset $(NORMAL_PRESET) >/dev/null
-	cmake --build --preset $(NORMAL_PRESET) -j $(JOBS) --target LumoraMonitorFileSetting example_package
+	$(call configure,$(NORMAL_PRESET))
+	$(call compile,$(NORMAL_PRESET),--target LumoraMonitorFileSetting example_package)
 	examples/run-demo.sh build/$(NORMAL_PRESET)
 
 # --- The Debian package: `make deb` builds the .deb of the shipped build
@@ -89,15 +121,26 @@ deb: build
 	lintian -I --pedantic --fail-on error,warning build/$(NORMAL_PRESET)/lumora-monitor-file-setting_*.deb
 	@echo "Built and checked:" build/$(NORMAL_PRESET)/lumora-monitor-file-setting_*.deb
 
+# --- The front door on fresh machines: `make demo` and `make deb`, each in
+# its own fresh minimal Debian 12 (debootstrap, with git and make only) from
+# a clone of the commit under test. Needs root. CI runs it.
+FRESH_PACKAGES := debootstrap
+
+.PHONY: fresh-machines
+fresh-machines:
+	$(call install-missing,$(FRESH_PACKAGES))
+	tests/fresh-machine.sh demo deb
+
 # --- Real dialogs: the tool's messages as zenity dialogs on an X server of
 # their own (Xvfb), under UTF-8 and legacy Japanese locales. `make test` runs
 # these too where Xvfb and zenity are installed, and skips them otherwise.
 DESKTOP_PACKAGES := xvfb zenity locales
 
 .PHONY: test-desktop
-test-desktop: build
+test-desktop: test-deps
 	$(call install-missing,$(DESKTOP_PACKAGES))
-	cmake --build --preset $(NORMAL_PRESET) -j $(JOBS) --target app_tests
+	$(call configure,$(NORMAL_PRESET))
+	$(call compile,$(NORMAL_PRESET),--target app_tests)
 	build/$(NORMAL_PRESET)/tests/app/app_tests --gtest_filter='Locales/RealDesktopTest.*'
 
 # --- Runs that meet: two runs of the built tool at once on one store and in
@@ -106,7 +149,9 @@ test-desktop: build
 STRESS_ROUNDS ?= 100
 
 .PHONY: stress
-stress: build
+stress: test-deps
+	$(call configure,$(NORMAL_PRESET))
+	$(call compile,$(NORMAL_PRESET),--target app_tests)
 	LMFS_STRESS_ROUNDS=$(STRESS_ROUNDS) build/$(NORMAL_PRESET)/tests/app/app_tests --gtest_filter='ConcurrentRuns.*'
 
 # --- Benchmarks: `make bench` builds the benchmark programs and the tool
