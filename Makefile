@@ -111,14 +111,17 @@ demo: deps
 
 # --- The Debian package: `make deb` builds the .deb of the shipped build
 # (cpack) into build/$(NORMAL_PRESET)/ and fails on any lintian error or
-# warning (informational tags are printed as well).
-DEB_PACKAGES := lintian dpkg-dev binutils
+# warning (informational tags are printed as well), and on any hardening
+# that hardening-check misses but for what the build cannot have
+# (packaging/check-hardening.sh).
+DEB_PACKAGES := lintian dpkg-dev binutils devscripts
 
 .PHONY: deb
 deb: build
 	$(call install-missing,$(DEB_PACKAGES))
 	cd build/$(NORMAL_PRESET) && rm -f lumora-monitor-file-setting_*.deb && cpack -G DEB >/dev/null
 	lintian -I --pedantic --fail-on error,warning build/$(NORMAL_PRESET)/lumora-monitor-file-setting_*.deb
+	packaging/check-hardening.sh build/$(NORMAL_PRESET)/lumora-monitor-file-setting_*.deb
 	@echo "Built and checked:" build/$(NORMAL_PRESET)/lumora-monitor-file-setting_*.deb
 
 # --- The front door on fresh machines: `make demo` and `make deb`, each in

@@ -33,6 +33,7 @@ void PrintUsage(std::ostream& out) {
          "  --header-hex HEX    the leading bytes as hexadecimal digits (at most 42 digits,\n"
          "                      an even count), padded with zeros\n"
          "  --help              show this text\n"
+         "  --version           show the version\n"
          "\n"
          "Without a header option the leading bytes are zeros.\n";
 }
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
     const std::string argument = argv[i];
     if (argument == "--help" || argument == "-h") {
       PrintUsage(std::cout);
+      return 0;
+    }
+    if (argument == "--version") {
+      std::cout << "wrap-monitor-file " << LMFS_VERSION << "\n";
       return 0;
     }
     if (argument == "--header-text" || argument == "--header-hex") {
