@@ -197,7 +197,9 @@ TEST_F(FolderOperationsTest, OnlyThoseWhoMayWriteAFolderCanHoldItsLock) {
     const fs::path folder = root / ("F" + std::to_string(c.folder));
     fs::create_directory(folder);
     ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
-    if (::geteuid() == 0) ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    }
     const int reader = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(::flock(reader, LOCK_EX), 0);
     host.SetLockWait(std::chrono::seconds(5));
@@ -208,7 +210,9 @@ TEST_F(FolderOperationsTest, OnlyThoseWhoMayWriteAFolderCanHoldItsLock) {
     struct stat info;
     ASSERT_EQ(::stat((folder / platform::kLockFileName).c_str(), &info), 0) << std::oct << c.folder;
     EXPECT_EQ(info.st_mode & 07777, c.lockFile) << std::oct << c.folder;
-    if (::geteuid() == 0) EXPECT_EQ(info.st_uid, 65534u);
+    if (::geteuid() == 0) {
+      EXPECT_EQ(info.st_uid, 65534u);
+    }
   }
 }
 
