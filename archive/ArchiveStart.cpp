@@ -30,9 +30,9 @@ std::string ReadAt(platform::InputFile& file, std::uint64_t offset, std::size_t 
 }
 
 // The start an archive has when its zip64 end record, which the locator
-// before `end` points to, actually stands where it is found. Returns false
-// when there is no zip64 record.
-bool Zip64Start(platform::InputFile& file, std::uint64_t end, std::uint64_t& start) {
+// before `end` points to, actually stands where it is found, and the entries
+// that record announces. Returns false when there is no zip64 record.
+bool Zip64Start(platform::InputFile& file, std::uint64_t end, ArchiveStart& start) {
   if (end < kZip64LocatorSize + kZip64EndFixedSize) return false;
   const std::uint64_t locator = end - kZip64LocatorSize;
   const std::string bytes = ReadAt(file, locator, kZip64LocatorSize);
@@ -41,38 +41,37 @@ bool Zip64Start(platform::InputFile& file, std::uint64_t end, std::uint64_t& sta
   // The record ends where the locator begins; its own size field says how
   // far back it starts (56 bytes without extensible data).
   const std::uint64_t at = locator - kZip64EndFixedSize;
-  const std::string record = ReadAt(file, at, 12);
+  const std::string record = ReadAt(file, at, kZip64EndFixedSize);
   if (record.empty() || LittleEndian(record, 0, 4) != kZip64EndSignature ||
       LittleEndian(record, 4, 8) != kZip64EndFixedSize - 12 || at < recorded) {
     return false;
   }
-  start = at - recorded;
+  start.offset = at - recorded;
+  start.announcedEntries = LittleEndian(record, 32, 8);
   return true;
 }
 
 }  // namespace
 
-std::uint64_t LocateArchiveStart(platform::InputFile& file, std::uint64_t size) {
-  if (size < kEndSize) return 0;
+ArchiveStart LocateArchiveStart(platform::InputFile& file, std::uint64_t size) {
+  if (size < kEndSize) return {};
   const std::uint64_t span = size < kEndSearchSpan ? size : kEndSearchSpan;
   const std::string tail = ReadAt(file, size - span, span);
-  if (tail.empty()) return 0;
+  if (tail.empty()) return {};
   // The last end record, as the reader itself takes it.
   for (std::uint64_t i = span - kEndSize + 1; i-- > 0;) {
     if (LittleEndian(tail, i, 4) != kEndSignature) continue;
     const std::uint64_t end = size - span + i;
-    std::uint64_t start = 0;
+    ArchiveStart start;
     if (Zip64Start(file, end, start)) return start;
+    start.announcedEntries = LittleEndian(tail, i + 10, 2);
     const std::uint64_t directorySize = LittleEndian(tail, i + 12, 4);
     const std::uint64_t directoryOffset = LittleEndian(tail, i + 16, 4);
-    if (directoryOffset + directorySize > end) return 0;
-    // An archive that is nothing but its end record is read from the file's
-    // start: the reader takes a record at its very first byte for none found,
-    // and one further in accounts for the bytes in front by itself.
-    if (directoryOffset + directorySize == 0) return 0;
-    return end - (directoryOffset + directorySize);
+    if (directoryOffset + directorySize > end) return {0, start.announcedEntries};
+    start.offset = end - (directoryOffset + directorySize);
+    return start;
   }
-  return 0;
+  return {};
 }
 
 }  // namespace archive_detail

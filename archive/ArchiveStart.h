@@ -14,10 +14,17 @@
 
 namespace archive_detail {
 
-// The offset in `file` (of `size` bytes) at which the archive begins: where
-// the last end-of-central-directory record (and its zip64 record, where
-// there is one) says it must. 0 when the file holds no such record or its
-// values do not fit the file; the reader then judges the file as it stands.
-std::uint64_t LocateArchiveStart(platform::InputFile& file, std::uint64_t size);
+struct ArchiveStart {
+  // The offset in the file at which the archive begins: where the last
+  // end-of-central-directory record (and its zip64 record, where there is
+  // one) says it must. 0 when the file holds no such record or its values
+  // do not fit the file; the reader then judges the file as it stands.
+  std::uint64_t offset = 0;
+  // The entries that record announces (0 when there is none).
+  std::uint64_t announcedEntries = 0;
+};
+
+// Where the archive in `file` (of `size` bytes) begins.
+ArchiveStart LocateArchiveStart(platform::InputFile& file, std::uint64_t size);
 
 }  // namespace archive_detail

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,10 +11,10 @@ namespace archive_detail {
 bool StaysInsideDestination(std::string_view name);
 
 // The name an entry is unpacked under, in the locale's character set. A name
-// that the archive marks as UTF-8 (general-purpose flag bit 11), or that
-// carries an Info-ZIP Unicode path field (0x7075) made for this very stored
-// name (its CRC matches), is the Unicode name converted to the locale's set
-// ("?" for what the set cannot hold); any other is used as stored.
-std::string EntryNameInLocale(std::string_view storedName, std::uint64_t flags, std::string_view extraField);
+// the archive marks as Unicode (general-purpose flag bit 11, or an Info-ZIP
+// Unicode path field made for the stored name) is converted from UTF-8 to
+// the locale's set ("?" for what the set cannot hold); any other is used as
+// stored.
+std::string EntryNameInLocale(std::string_view name, bool unicode);
 
 }  // namespace archive_detail

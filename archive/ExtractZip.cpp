@@ -9,18 +9,19 @@
 
 #include "archive/CreateFolderPath.h"
 #include "archive/EntryName.h"
-#include "archive/EntryRecord.h"
 #include "archive/UnpackLimits.h"
 #include "archive/ZipArchive.h"
 #include "platform/NarrowText.h"
 
 namespace {
 
-using archive_detail::EntryRecord;
 using archive_detail::OpenZipEntry;
 using archive_detail::ZipArchive;
+using archive_detail::ZipEntryRecord;
 
 constexpr unsigned kCopyBufferSize = 1024;
+// Entry names are read into a buffer of this many bytes, terminator included.
+constexpr std::size_t kNameBufferSize = 260;
 
 bool PassesFilter(const std::string& outputPath) {
   return platform::FindText(outputPath, "CALDEF.xml") != std::string::npos ||
@@ -91,54 +92,51 @@ EntryCopy CopyEntryToFile(platform::Host& host, OpenZipEntry& entry, const std::
 int ExtractZip(platform::Host& host, std::string archivePath, std::string destination, bool filter) {
   int result = 0;
 
-  ZipArchive archive(host, archivePath);
+  // An archive that would unpack beyond the bounds gets nothing written.
+  const ZipArchive archive(host, archivePath, archive_detail::kMaxEntries);
+  if (archive.TooLarge()) {
+    host.Explain({"archive-too-large", archivePath, ""});
+    return -1;
+  }
   if (!archive.IsOpen()) {
     host.Explain({"archive-unreadable", archivePath, ""});
     return -1;
   }
-  if (unzGoToFirstFile(archive.handle()) != UNZ_OK) {
-    // Only an archive without entries is an empty one; one whose entries
-    // cannot be reached is damaged.
-    unz_global_info64 global{};
-    const bool empty = unzGetGlobalInfo64(archive.handle(), &global) == UNZ_OK && global.number_entry == 0;
-    host.Explain({empty ? "archive-empty" : "archive-entries-unreachable", archivePath, ""});
-    return empty ? 0 : -1;
+  const std::uint64_t entries = archive.EntryCount();
+  if (entries == 0) {
+    host.Explain({"archive-empty", archivePath, ""});
+    return 0;
   }
-  // An archive that would unpack beyond the bounds gets nothing written.
-  if (!archive_detail::WithinUnpackLimits(archive.handle())) {
+  if (!archive_detail::WithinUnpackLimits(archive)) {
     host.Explain({"archive-too-large", archivePath, ""});
     return -1;
   }
-  if (unzGoToFirstFile(archive.handle()) != UNZ_OK) {
-    host.Explain({"archive-entries-unreachable", archivePath, ""});
-    return -1;
-  }
 
-  EntryRecord record;
-  for (;;) {
+  ZipEntryRecord record;
+  for (std::uint64_t index = 0; index < entries; ++index) {
     // An entry whose directory record cannot be read has no name to place
     // it by; going on would leave it out unnoticed.
-    if (!record.ReadCurrent(archive.handle())) {
+    if (!archive.ReadRecord(index, record)) {
       host.Explain({"entry-record-unreadable", archivePath, ""});
       result = -1;
       break;
     }
-    const unz_file_info64& info = record.info();
-    const std::string name = archive_detail::EntryNameInLocale(record.storedName(), info.flag, record.extraField());
+    const std::string name = archive_detail::EntryNameInLocale(record.storedName, record.unicodeName);
     const std::string outputPath = destination + "/" + name;
     const std::string tail = outputPath.substr(outputPath.rfind('/') + 1);
 
     // Opened before the filter test: an entry that cannot be opened ends the
     // extraction even when the filter would skip it.
-    OpenZipEntry entry(archive.handle(), info.compression_method, info.flag);
+    OpenZipEntry entry(archive, index, record);
     if (!entry.IsOpen()) {
-      host.Explain({RefusalCode(entry.refusal()), name, std::to_string(info.compression_method)});
+      host.Explain({RefusalCode(entry.refusal()), name, std::to_string(record.method)});
       result = -1;
       break;
     }
-    // A name cut short by the buffer can neither be filtered nor placed; one
-    // that grows beyond it in the locale's character set is refused alike.
-    if (record.NameCutShort() || name.size() >= EntryRecord::kNameBufferSize) {
+    // Names are read into a buffer of kNameBufferSize bytes: a longer one
+    // could be neither filtered nor placed, nor one that grows beyond it in
+    // the locale's character set.
+    if (record.storedName.size() >= kNameBufferSize || name.size() >= kNameBufferSize) {
       host.Explain({"entry-name-too-long", name, ""});
       result = -1;
       break;
@@ -146,50 +144,40 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
 
     if (filter && !PassesFilter(outputPath)) {
       host.Explain({"entry-filtered-out", name, ""});
-      entry.LeaveToArchive();
-    } else {
-      // Nothing is created for a name that would lead outside the destination.
-      if (!archive_detail::StaysInsideDestination(name)) {
-        host.Explain({"entry-name-refused", name, ""});
-        result = -1;
-        break;
-      }
-      CreateFolderPath(host, outputPath, "");
-      if (!tail.empty()) {
-        const EntryCopy copy = CopyEntryToFile(host, entry, outputPath);
-        if (!copy.created || copy.readFailed) {
-          host.Explain({copy.created ? "entry-read-failed" : "entry-file-not-made", name, ""});
-          result = -1;
-          break;
-        }
-        if (copy.writeFailed) {
-          host.Explain({"entry-write-failed", name, ""});
-          result = -1;
-        }
-        // Data that do not match their checksum, or that end before or
-        // after the recorded size, are damaged. The reader compares the
-        // checksum only when it has delivered the size it took from the
-        // record, so the comparison is made here for every entry.
-        if (entry.Close() == UNZ_CRCERROR || copy.delivered != info.uncompressed_size || copy.crc != info.crc) {
-          host.Explain({"entry-damaged", name,
-                        std::to_string(info.uncompressed_size) + " " + std::to_string(copy.delivered)});
-          result = -1;
-          break;
-        }
-        host.Explain({"entry-unpacked", name, std::to_string(copy.delivered)});
-      } else {
-        host.Explain({"entry-unpacked", name, ""});
-      }
-      entry.Close();
+      continue;
     }
-
-    const int next = unzGoToNextFile(archive.handle());
-    if (next == UNZ_END_OF_LIST_OF_FILE) break;
-    if (next != UNZ_OK) {
-      host.Explain({"archive-entries-unreachable", archivePath, ""});
+    // Nothing is created for a name that would lead outside the destination.
+    if (!archive_detail::StaysInsideDestination(name)) {
+      host.Explain({"entry-name-refused", name, ""});
       result = -1;
       break;
     }
+    CreateFolderPath(host, outputPath, "");
+    if (tail.empty()) {
+      host.Explain({"entry-unpacked", name, ""});
+      continue;
+    }
+    const EntryCopy copy = CopyEntryToFile(host, entry, outputPath);
+    // Data that do not match their checksum, or that end before or after
+    // the recorded size, are damaged. The reader checks both as it reaches
+    // the end of the data; they are compared here as well, for every entry.
+    const bool damaged = (copy.readFailed && entry.Damaged()) ||
+                         (!copy.readFailed && (copy.delivered != record.size || copy.crc != record.crc));
+    if (!copy.created || (copy.readFailed && !damaged)) {
+      host.Explain({copy.created ? "entry-read-failed" : "entry-file-not-made", name, ""});
+      result = -1;
+      break;
+    }
+    if (copy.writeFailed) {
+      host.Explain({"entry-write-failed", name, ""});
+      result = -1;
+    }
+    if (damaged) {
+      host.Explain({"entry-damaged", name, std::to_string(record.size) + " " + std::to_string(copy.delivered)});
+      result = -1;
+      break;
+    }
+    host.Explain({"entry-unpacked", name, std::to_string(copy.delivered)});
   }
   return result;
 }

@@ -1,17 +1,16 @@
 #include "archive/UnpackLimits.h"
 
-#include "archive/EntryRecord.h"
-
 namespace archive_detail {
 
-bool WithinUnpackLimits(unzFile archive) {
-  std::uint64_t entries = 0;
+bool WithinUnpackLimits(const ZipArchive& archive) {
+  const std::uint64_t entries = archive.EntryCount();
+  if (entries > kMaxEntries) return false;
   std::uint64_t unpacked = 0;
-  EntryRecord record;
-  for (int at = unzGoToFirstFile(archive); at == UNZ_OK; at = unzGoToNextFile(archive)) {
-    if (!record.ReadCurrent(archive)) break;
-    unpacked += record.info().uncompressed_size;
-    if (++entries > kMaxEntries || unpacked > kMaxUnpackedBytes) return false;
+  ZipEntryRecord record;
+  for (std::uint64_t index = 0; index < entries; ++index) {
+    if (!archive.ReadRecord(index, record)) break;
+    if (record.size > kMaxUnpackedBytes - unpacked) return false;
+    unpacked += record.size;
   }
   return true;
 }

@@ -7,9 +7,9 @@
 // far above what a monitor model holds (a few small XML files), and an
 // archive beyond them is refused before anything is written.
 
-#include <unzip.h>
-
 #include <cstdint>
+
+#include "archive/ZipArchive.h"
 
 namespace archive_detail {
 
@@ -20,11 +20,10 @@ inline constexpr std::uint64_t kMaxEntries = 65535 / 76;
 // minutes of write pauses.
 inline constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{16} << 20;
 
-// True when the archive's central directory announces no more entries and
-// no more unpacked bytes (the sizes it records, which bound what the reader
-// delivers) than the bounds allow. Reads only the directory, from the first
-// entry on; a directory that cannot be read to its end is left to the
-// extraction, which fails at the damaged entry.
-bool WithinUnpackLimits(unzFile archive);
+// True when the archive's central directory holds no more entries and no
+// more unpacked bytes (the sizes it records, which bound what the reader
+// delivers) than the bounds allow. A record that cannot be read is left to
+// the extraction, which fails at it.
+bool WithinUnpackLimits(const ZipArchive& archive);
 
 }  // namespace archive_detail

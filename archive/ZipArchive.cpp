@@ -1,111 +1,86 @@
 #include "archive/ZipArchive.h"
 
+
+#include <cstring>
+
 #include "archive/ArchiveStart.h"
 
 namespace archive_detail {
-namespace {
 
-constexpr unsigned long kEncryptedFlag = 0x1;
-
-ArchiveStream& StreamOf(voidpf opaque) { return *static_cast<ArchiveStream*>(opaque); }
-
-voidpf ZCALLBACK OpenStream(voidpf opaque, const void*, int) {
-  return StreamOf(opaque).file != nullptr ? opaque : nullptr;
-}
-
-uLong ZCALLBACK ReadStream(voidpf opaque, voidpf, void* buffer, uLong size) {
-  ArchiveStream& stream = StreamOf(opaque);
-  const std::ptrdiff_t count = stream.file->Read(buffer, size);
-  if (count < 0) {
-    stream.failed = true;
-    return 0;
+ZipArchive::ZipArchive(platform::Host& host, const std::string& path, std::uint64_t maxEntries) {
+  std::unique_ptr<platform::InputFile> file = host.OpenForReading(path);
+  std::uint64_t size = 0;
+  if (file == nullptr || !file->Size(size)) return;
+  const ArchiveStart start = LocateArchiveStart(*file, size);
+  if (start.announcedEntries > maxEntries) {
+    tooLarge_ = true;
+    return;
   }
-  stream.position += static_cast<std::uint64_t>(count);
-  return static_cast<uLong>(count);
-}
-
-uLong ZCALLBACK WriteStream(voidpf, voidpf, const void*, uLong) { return 0; }
-
-ZPOS64_T ZCALLBACK TellStream(voidpf opaque, voidpf) {
-  const ArchiveStream& stream = StreamOf(opaque);
-  return stream.position - stream.start;
-}
-
-long ZCALLBACK SeekStream(voidpf opaque, voidpf, ZPOS64_T offset, int origin) {
-  ArchiveStream& stream = StreamOf(opaque);
-  std::uint64_t base = stream.start;
-  switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET:
-      break;
-    case ZLIB_FILEFUNC_SEEK_CUR:
-      base = stream.position;
-      break;
-    case ZLIB_FILEFUNC_SEEK_END:
-      base = stream.size;
-      break;
-    default:
-      return -1;
+  source_ = std::make_unique<ArchiveSource>(std::move(file), start.offset, size);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = source_->MakeSource(&error);
+  if (source != nullptr) {
+    archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    // The archive owns its source once it is open, and frees it when closed.
+    if (archive_ == nullptr) zip_source_free(source);
   }
-  // The offset is unsigned; a step back arrives wrapped around.
-  const std::uint64_t target = base + offset;
-  if (target < stream.start || target > stream.size || !stream.file->Seek(target)) return -1;
-  stream.position = target;
-  return 0;
-}
-
-int ZCALLBACK CloseStream(voidpf, voidpf) { return 0; }
-
-int ZCALLBACK StreamError(voidpf opaque, voidpf) { return StreamOf(opaque).failed ? 1 : 0; }
-
-}  // namespace
-
-ZipArchive::ZipArchive(platform::Host& host, const std::string& path) {
-  stream_.file = host.OpenForReading(path);
-  if (stream_.file == nullptr || !stream_.file->Size(stream_.size)) return;
-  stream_.start = LocateArchiveStart(*stream_.file, stream_.size);
-  stream_.position = stream_.start;
-  if (!stream_.file->Seek(stream_.start)) return;
-  zlib_filefunc64_def functions{};
-  functions.zopen64_file = OpenStream;
-  functions.zread_file = ReadStream;
-  functions.zwrite_file = WriteStream;
-  functions.ztell64_file = TellStream;
-  functions.zseek64_file = SeekStream;
-  functions.zclose_file = CloseStream;
-  functions.zerror_file = StreamError;
-  functions.opaque = &stream_;
-  handle_ = unzOpen2_64(path.c_str(), &functions);
+  zip_error_fini(&error);
 }
 
 ZipArchive::~ZipArchive() {
-  if (handle_ != nullptr) unzClose(handle_);
+  if (archive_ != nullptr) zip_discard(archive_);
 }
 
-namespace {
-
-OpenZipEntry::Refusal RefusalOf(unzFile archive, unsigned long method, unsigned long flags) {
-  if ((flags & kEncryptedFlag) != 0) return OpenZipEntry::Refusal::kEncrypted;
-  if (method != 0 && method != Z_DEFLATED) return OpenZipEntry::Refusal::kMethod;
-  return unzOpenCurrentFile(archive) == UNZ_OK ? OpenZipEntry::Refusal::kNone : OpenZipEntry::Refusal::kReader;
+std::uint64_t ZipArchive::EntryCount() const {
+  const zip_int64_t count = zip_get_num_entries(archive_, 0);
+  return count > 0 ? static_cast<std::uint64_t>(count) : 0;
 }
 
-}  // namespace
+bool ZipArchive::ReadRecord(std::uint64_t index, ZipEntryRecord& record) const {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+  if (zip_stat_index(archive_, index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & kNeeded) != kNeeded) return false;
+  // Names end at their first NUL, as a C string does.
+  const char* raw = zip_get_name(archive_, index, ZIP_FL_ENC_RAW);
+  // Asked to follow the format strictly, the reader converts a name from
+  // code page 437 unless it is marked as UTF-8 (or is plain ASCII): a name
+  // that comes back unchanged is Unicode, or the same in every set.
+  const char* strict = zip_get_name(archive_, index, ZIP_FL_ENC_STRICT);
+  if (raw == nullptr || strict == nullptr) return false;
+  record.storedName = raw;
+  record.unicodeName = std::strcmp(raw, strict) == 0;
+  record.size = stat.size;
+  record.crc = stat.crc;
+  record.method = stat.comp_method;
+  record.encrypted = stat.encryption_method != ZIP_EM_NONE;
+  return true;
+}
 
-OpenZipEntry::OpenZipEntry(unzFile archive, unsigned long method, unsigned long flags)
-    : archive_(archive), refusal_(RefusalOf(archive, method, flags)), open_(refusal_ == Refusal::kNone) {}
+OpenZipEntry::OpenZipEntry(const ZipArchive& archive, std::uint64_t index, const ZipEntryRecord& record) {
+  if (record.encrypted) {
+    refusal_ = Refusal::kEncrypted;
+  } else if (record.method != ZIP_CM_STORE && record.method != ZIP_CM_DEFLATE) {
+    refusal_ = Refusal::kMethod;
+  } else {
+    file_ = zip_fopen_index(archive.handle(), index, 0);
+    if (file_ == nullptr) refusal_ = Refusal::kReader;
+  }
+}
 
 OpenZipEntry::~OpenZipEntry() {
-  if (open_) unzCloseCurrentFile(archive_);
+  if (file_ != nullptr) zip_fclose(file_);
 }
 
 int OpenZipEntry::Read(void* buffer, unsigned size) {
-  return unzReadCurrentFile(archive_, buffer, size);
+  const zip_int64_t count = zip_fread(file_, buffer, size);
+  return count < 0 ? -1 : static_cast<int>(count);
 }
 
-int OpenZipEntry::Close() {
-  if (!open_) return UNZ_OK;
-  open_ = false;
-  return unzCloseCurrentFile(archive_);
+bool OpenZipEntry::Damaged() const {
+  const int code = zip_error_code_zip(zip_file_get_error(file_));
+  return code == ZIP_ER_CRC || code == ZIP_ER_INCONS;
 }
 
 }  // namespace archive_detail

@@ -1,58 +1,69 @@
 #pragma once
 
-// Owners of minizip's unzip objects: the open archive and its open entry.
-// The archive is read through the host like every other file, so that it is
-// opened under the same rules (below the package folder: through no link).
+// Owners of libzip's objects for the extraction: the open archive and an open
+// entry. The archive is read through the host like every other file, so that
+// it is opened under the same rules (below the package folder: through no
+// link), and from where it begins, whatever stands in front of it.
 
-#include <unzip.h>
+#include <zip.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "archive/ArchiveSource.h"
 #include "platform/Host.h"
 
 namespace archive_detail {
 
-// The file behind an open archive, as minizip's file functions see it: from
-// the archive's own start on, whatever stands in front of it.
-struct ArchiveStream {
-  std::unique_ptr<platform::InputFile> file;
-  std::uint64_t start = 0;     // of the archive, in the file
-  std::uint64_t position = 0;  // in the file
-  std::uint64_t size = 0;      // of the file
-  bool failed = false;
+// What the extraction takes from an entry's central directory record.
+struct ZipEntryRecord {
+  // The name as stored, or the Unicode name that an Info-ZIP Unicode path
+  // field made for that stored name (its CRC matches) gives.
+  std::string storedName;
+  // The name is Unicode (UTF-8): general-purpose flag bit 11, or the path
+  // field above.
+  bool unicodeName = false;
+  std::uint64_t size = 0;  // unpacked, as recorded
+  std::uint32_t crc = 0;
+  std::uint16_t method = 0;
+  bool encrypted = false;
 };
 
-// An archive read through the host, presented to minizip's 64-bit interface
-// from where the archive begins (see ArchiveStart.h), so that it reads the
-// same bare or behind any leading bytes; closed (with an entry still open in
-// it) on destruction.
 class ZipArchive {
  public:
-  ZipArchive(platform::Host& host, const std::string& path);
+  // Opens the archive in the file at `path`. `announced` (the entries its
+  // end record announces) is taken before the central directory is read,
+  // which the reader holds in memory whole: an archive announcing more than
+  // `maxEntries` is not opened, and `tooLarge` says so.
+  ZipArchive(platform::Host& host, const std::string& path, std::uint64_t maxEntries);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
 
-  bool IsOpen() const { return handle_ != nullptr; }
-  unzFile handle() const { return handle_; }
+  bool IsOpen() const { return archive_ != nullptr; }
+  bool TooLarge() const { return tooLarge_; }
+  // The entries, in the order of the central directory.
+  std::uint64_t EntryCount() const;
+  // False when the entry's record cannot be read.
+  bool ReadRecord(std::uint64_t index, ZipEntryRecord& record) const;
+  zip_t* handle() const { return archive_; }
 
  private:
-  ArchiveStream stream_;
-  unzFile handle_ = nullptr;
+  std::unique_ptr<ArchiveSource> source_;
+  zip_t* archive_ = nullptr;
+  bool tooLarge_ = false;
 };
 
-// The archive's current entry, opened for reading without a password.
-// Closed on destruction unless closed before or left to the archive.
+// An entry of the archive opened for reading, without a password; closed on
+// destruction.
 class OpenZipEntry {
  public:
-  // `method` is the entry's compression method: only stored (0) and deflated
-  // (8) entries can be read. minizip would hand out other methods it knows
-  // by id as raw, still compressed data; those count as not openable.
-  // An encrypted entry (general-purpose flag bit 0) cannot be read either:
-  // without its password the reader would hand out the ciphertext.
-  OpenZipEntry(unzFile archive, unsigned long method, unsigned long flags);
+  // Only stored (0) and deflated (8) entries are read: the reader would
+  // inflate other methods it happens to know, which a monitor file never
+  // uses. An encrypted entry (general-purpose flag bit 0) cannot be read:
+  // the tool has no password to give.
+  OpenZipEntry(const ZipArchive& archive, std::uint64_t index, const ZipEntryRecord& record);
   ~OpenZipEntry();
   OpenZipEntry(const OpenZipEntry&) = delete;
   OpenZipEntry& operator=(const OpenZipEntry&) = delete;
@@ -60,22 +71,19 @@ class OpenZipEntry {
   // Why an entry was not opened.
   enum class Refusal { kNone, kEncrypted, kMethod, kReader };
 
-  bool IsOpen() const { return open_; }
+  bool IsOpen() const { return file_ != nullptr; }
   Refusal refusal() const { return refusal_; }
-  // Up to `size` bytes of decompressed data: the count, 0 at the end, or a
-  // negative code on an error.
+  // Up to `size` bytes of unpacked data: the count, 0 at the end, or -1 on
+  // an error. The reader checks the data against the recorded checksum and
+  // size as it reaches their end.
   int Read(void* buffer, unsigned size);
-  // Closes the entry; UNZ_CRCERROR when all of it was read and its data do
-  // not match the stored checksum.
-  int Close();
-  // Leaves the entry open: the next entry's opening or the archive's
-  // closing closes it.
-  void LeaveToArchive() { open_ = false; }
+  // After a failed read: the data did not match their checksum or recorded
+  // size (rather than failing to be read at all).
+  bool Damaged() const;
 
  private:
-  unzFile archive_;
-  Refusal refusal_;
-  bool open_;
+  zip_file_t* file_ = nullptr;
+  Refusal refusal_ = Refusal::kNone;
 };
 
 }  // namespace archive_detail

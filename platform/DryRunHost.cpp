@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/NarrowText.h"
 #include "platform/PackageFolder.h"
 #include "platform/PathPlace.h"
 
@@ -369,6 +370,10 @@ std::unique_ptr<InputFile> DryRunHost::OpenForReading(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> DryRunHost::CreateFile(const std::string& path, bool buffered) {
+  if (EndsInSeparator(path)) {
+    Explain({kRefused, path, "a file name cannot end in a separator"});
+    return nullptr;
+  }
   const Place place = Locate(path);
   if (place.side == Side::kShadow) return Collected(real_.CreateFile(place.system, buffered));
   // The run writes files only into its staging folders.

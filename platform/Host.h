@@ -101,7 +101,7 @@ class Host {
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path) = 0;
   // Creates a file for writing, replacing an existing one with an empty file
   // (never writing through a link, and below the package folder only over a
-  // regular file with one name).
+  // regular file with one name). A path that ends in a separator fails.
   // `buffered` selects a buffered stream (for many small writes) over direct
   // writes. Null when it cannot be created.
   virtual std::unique_ptr<OutputFile> CreateFile(const std::string& path, bool buffered) = 0;

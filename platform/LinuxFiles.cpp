@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/LinuxHost.h"
+#include "platform/NarrowText.h"
 
 namespace platform {
 namespace {
@@ -123,6 +124,9 @@ std::unique_ptr<InputFile> LinuxHost::OpenForReading(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> LinuxHost::CreateFile(const std::string& path, bool buffered) {
+  // A file path that ends in a separator names a folder: the file is never
+  // made under the name before it.
+  if (EndsInSeparator(path)) return nullptr;
   const ResolvedPath resolved = Resolve(path);
   if (!resolved.reachable) return nullptr;
   // Never write through a link that stands where the file should be, and

@@ -29,6 +29,14 @@ std::size_t FindSeparator(std::string_view text, std::size_t from) {
   return std::string_view::npos;
 }
 
+bool EndsInSeparator(std::string_view text) {
+  bool separator = false;
+  for (std::size_t at = 0; at < text.size(); at += CharacterLength(text, at)) {
+    separator = text[at] == '/' || text[at] == '\\';
+  }
+  return separator;
+}
+
 std::size_t FindText(std::string_view text, std::string_view part, std::size_t from) {
   if (part.empty()) return from <= text.size() ? from : std::string_view::npos;
   for (std::size_t at = from; at + part.size() <= text.size(); at += CharacterLength(text, at)) {

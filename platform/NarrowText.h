@@ -18,6 +18,9 @@ std::size_t CharacterLength(std::string_view text, std::size_t at);
 // character of its own, or npos.
 std::size_t FindSeparator(std::string_view text, std::size_t from = 0);
 
+// True when the last character of `text` is a "/" or "\" of its own.
+bool EndsInSeparator(std::string_view text);
+
 // The position of the first occurrence of `part` at or after `from` that
 // begins on a character, or npos.
 std::size_t FindText(std::string_view text, std::string_view part, std::size_t from = 0);

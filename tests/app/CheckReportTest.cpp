@@ -122,7 +122,7 @@ const std::vector<ReportCase>& Cases() {
        "entry-damaged", "A/CAP.xml", "", 1},
       {"CentralDirectoryDamaged",
        Changed([](std::string& archive) { archive[archive.find("PK\x01\x02") + 3] = 'X'; }),
-       "archive-entries-unreachable", "P.lmf", "", 1},
+       "archive-unreadable", "P.lmf", "", 1},
       {"ArchiveMadeFromTheProfileFolder",
        Archived({{"P/A/montype.xml", "<M><ProfileVersion>2</ProfileVersion></M>"}}), "model-not-staged", "A", "P", 1},
       {"ModelNameRefused", Described(R"(<r><profile name="P" src="P.lmf"/><model name=".." version="2" profile="P"/></r>)"),

@@ -71,6 +71,21 @@ Files FilesWithContent(const fs::path& folder) {
   return files;
 }
 
+// A monitor file holding `archive`: its checksum covers the archive's first
+// 65535 bytes at most, and the extraction reads the whole file.
+std::string MonitorFileAround(const std::string& archive) {
+  if (const auto wrapped = WrapInMonitorFile(archive)) return *wrapped;
+  const std::string checked = archive.substr(0, 65535);
+  std::uint16_t sum = 0;
+  for (const char byte : checked) sum = static_cast<std::uint16_t>(sum + static_cast<unsigned char>(byte));
+  std::string file(21, '\0');
+  for (const std::uint16_t field : {std::uint16_t{65535}, sum}) {
+    file.push_back(static_cast<char>(field & 0xFF));
+    file.push_back(static_cast<char>(field >> 8));
+  }
+  return file + archive;
+}
+
 const char* const kFlipFirstDirectorySignature =
     "python3 -c \"d=bytearray(open('out.zip','rb').read()); i=d.find(b'PK\\x01\\x02'); "
     "d[i+3]^=0xff; open('out.zip','wb').write(d)\"";
@@ -81,6 +96,48 @@ const char* const kPythonZip =
     "with zipfile.ZipFile(out,'w',zipfile.ZIP_DEFLATED) as z:\n"
     "  for folder,_,names in sorted(os.walk('A')):\n"
     "    for n in sorted(names): z.write(os.path.join(folder,n))\n\"";
+
+// Every central record in its zip64 form, as some writers make them: sizes
+// and local header offsets saturated and kept in a zip64 block, zip64 end
+// records, and the classic end record saturated throughout. The local
+// headers either keep their sizes in a zip64 block too (`local64 = 1`) or
+// hold the real sizes, as Go's writer does.
+std::string PythonZip64Records(bool zip64LocalHeaders) {
+  return std::string("python3 -c \"local64 = ") + (zip64LocalHeaders ? "1" : "0") + "\n"
+         "import os,struct,zlib\n"
+         "files, local, central = [], b'', b''\n"
+         "for folder,_,names in sorted(os.walk('A')):\n"
+         "  for n in sorted(names): files.append(os.path.join(folder,n))\n"
+         "for name in files:\n"
+         "  data = open(name,'rb').read(); c = zlib.compressobj(6, zlib.DEFLATED, -15)\n"
+         "  packed = c.compress(data) + c.flush(); crc = zlib.crc32(data); n = name.encode()\n"
+         "  ext = struct.pack('<HHQQ', 1, 16, len(data), len(packed)) if local64 else b''\n"
+         "  sizes = (0xFFFFFFFF, 0xFFFFFFFF) if local64 else (len(packed), len(data))\n"
+         "  offset = len(local)\n"
+         "  local += struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, 8, 0, 33, crc, *sizes, len(n),"
+         " len(ext)) + n + ext + packed\n"
+         "  cext = struct.pack('<HHQQQ', 1, 24, len(data), len(packed), offset)\n"
+         "  central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 45, 45, 0, 8, 0, 33, crc, 0xFFFFFFFF,"
+         " 0xFFFFFFFF, len(n), len(cext), 0, 0, 0, 0, 0xFFFFFFFF) + n + cext\n"
+         "end64 = len(local) + len(central)\n"
+         "tail = struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, len(files), len(files), len(central),"
+         " len(local))\n"
+         "tail += struct.pack('<IIQI', 0x07064b50, 0, end64, 1)\n"
+         "tail += struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)\n"
+         "open('out.zip','wb').write(local + central + tail)\"";
+}
+
+// The longest archive comment the end record can announce.
+const char* const kLongestComment =
+    "python3 -c \"d=bytearray(open('out.zip','rb').read()); d[-2:]=(65535).to_bytes(2,'little'); "
+    "d+=b'c'*65535; open('out.zip','wb').write(d)\"";
+
+// A file whose name ends in "\\": on the original platform no file can be
+// made under such a name, so the run fails.
+const char* const kPythonNameEndingInABackslash =
+    "python3 -c \"import zipfile\n"
+    "with zipfile.ZipFile('out.zip','w') as z:\n"
+    "  z.write('A/CAP.xml'); z.writestr('A/sub' + chr(92), 'data')\"";
 
 const std::vector<ForeignCase>& Cases() {
   static const std::vector<ForeignCase> cases = {
@@ -106,6 +163,13 @@ const std::vector<ForeignCase>& Cases() {
       {"BsdtarStreamed", {"bsdtar"}, "bsdtar --format zip -cf - A | cat > out.zip", Outcome::kSameFiles},
       {"PythonZipfile", {"python3"}, kPythonZip, Outcome::kSameFiles},
       {"PythonZipfileStreamed", {"python3"}, std::string(kPythonZip) + " - | cat > out.zip", Outcome::kSameFiles},
+      {"Zip64RecordsEverywhere", {"python3"}, PythonZip64Records(true), Outcome::kSameFiles},
+      {"Zip64CentralRecordsRealLocalSizes", {"python3"}, PythonZip64Records(false), Outcome::kSameFiles},
+      {"ZipWithTheLongestComment", {"zip", "python3"}, std::string("zip -qr out.zip A && ") + kLongestComment,
+       Outcome::kSameFiles},
+      {"FileNameEndingInABackslash", {"python3"}, kPythonNameEndingInABackslash, Outcome::kFails},
+      {"FileNameEndingInABackslashInAUnicodePathField", {"zip"},
+       "printf x > 'A/\xc3\xa4\\' && zip -qr -UN=ignore out.zip A", Outcome::kFails},
   };
   return cases;
 }
@@ -129,9 +193,7 @@ TEST_P(ForeignArchive, UnpacksAsMadeOrFails) {
   const ToolRun made =
       RunProgram("/bin/sh", {"-c", c.command}, source, {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", "HOME=/nonexistent"});
   ASSERT_EQ(made.status, 0) << made.standardError;
-  const auto monitorFile = WrapInMonitorFile(testing_support::ReadFile(source / "out.zip"));
-  ASSERT_TRUE(monitorFile.has_value());
-  testing_support::WriteFile(workspace.package() / "P.lmf", *monitorFile);
+  testing_support::WriteFile(workspace.package() / "P.lmf", MonitorFileAround(testing_support::ReadFile(source / "out.zip")));
   workspace.WritePackageInfo(R"(<r><profile name="P" src="P.lmf"/><model name="A" version="1" profile="P"/></r>)");
 
   const ToolRun run = workspace.CheckThenRun({"/ec", "/q"});

@@ -1,6 +1,6 @@
 #include "tests/archive/ArchiveTestSupport.h"
 
-#include <unzip.h>
+#include <zip.h>
 
 #include <stdexcept>
 
@@ -33,30 +33,29 @@ Tree ReadTree(const std::filesystem::path& folder) {
 }
 
 Tree ListArchive(const std::filesystem::path& archive) {
-  unzFile zip = unzOpen(archive.string().c_str());
+  int error = 0;
+  zip_t* zip = zip_open(archive.string().c_str(), ZIP_RDONLY, &error);
   if (zip == nullptr) throw std::runtime_error("ListArchive: cannot open " + archive.string());
   Tree tree;
-  for (int step = unzGoToFirstFile(zip); step == UNZ_OK; step = unzGoToNextFile(zip)) {
-    char name[1024] = {};
-    unz_file_info info{};
-    unzGetCurrentFileInfo(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0);
-    std::string path = name;
+  const zip_int64_t entries = zip_get_num_entries(zip, 0);
+  for (zip_int64_t index = 0; index < entries; ++index) {
+    std::string path = zip_get_name(zip, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
     if (!path.empty() && path.back() == '/') {
       path.pop_back();
       AddWithParents(tree, path, std::nullopt);
       continue;
     }
     std::string content;
-    if (unzOpenCurrentFile(zip) == UNZ_OK) {
+    if (zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0)) {
       char buffer[4096];
-      for (int count; (count = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0;) {
+      for (zip_int64_t count; (count = zip_fread(file, buffer, sizeof buffer)) > 0;) {
         content.append(buffer, static_cast<std::size_t>(count));
       }
-      unzCloseCurrentFile(zip);
+      zip_fclose(file);
     }
     AddWithParents(tree, path, content);
   }
-  unzClose(zip);
+  zip_discard(zip);
   return tree;
 }
 

@@ -15,7 +15,7 @@ using Tree = std::map<std::string, std::optional<std::string>>;
 
 Tree ReadTree(const std::filesystem::path& folder);
 
-// The tree an archive describes, read with minizip on its own: each entry
+// The tree an archive describes, read with libzip on its own: each entry
 // (folder entries without their final "/") and the folders that hold it.
 Tree ListArchive(const std::filesystem::path& archive);
 

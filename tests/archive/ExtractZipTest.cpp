@@ -202,10 +202,9 @@ TEST_F(ExtractZipTest, ArchiveWithoutEntriesGivesSuccessAndCreatesNothing) {
   EXPECT_EQ(Extract((root / "empty.dat").string(), true), 0);
   EXPECT_FALSE(fs::exists(Destination()));
 
-  // Bare, its end record stands at offset 0, which minizip's unzOpen takes
-  // for "no record found": the archive cannot be opened at all.
+  // Bare, its end record at the file's first byte.
   WriteFile(root / "empty.zip", empty);
-  EXPECT_EQ(Extract((root / "empty.zip").string(), false), -1);
+  EXPECT_EQ(Extract((root / "empty.zip").string(), false), 0);
   EXPECT_FALSE(fs::exists(Destination()));
 }
 
@@ -253,8 +252,9 @@ TEST_F(ExtractZipTest, ArchiveThatCannotBeOpenedFailsAndCreatesNothing) {
 }
 
 TEST_F(ExtractZipTest, UnsupportedMethodEndsTheExtractionEvenWhenFiltered) {
-  // Method 12 is one that minizip knows by id but cannot decompress here.
-  for (const int method : {12, 14, 99}) {
+  // bzip2 (12) and LZMA (14) are methods the reader may know how to unpack,
+  // but a monitor file never uses them; 97 and 98 are ones it knows by id.
+  for (const int method : {12, 14, 97, 98}) {
     for (const bool filter : {false, true}) {
       SCOPED_TRACE(testing::Message() << "method " << method << (filter ? " filtered" : ""));
       const fs::path destination = root / ("out" + std::to_string(method) + (filter ? "f" : ""));
@@ -285,20 +285,27 @@ TEST_F(ExtractZipTest, DamagedLocalHeaderEndsTheExtraction) {
   std::string bytes = BuildZip({{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
   const std::size_t second = bytes.find("PK\x03\x04", 1);
   ASSERT_NE(second, std::string::npos);
-  bytes[second + 2] = 'X';
+  // Its name length: the data would be taken from the wrong place.
+  bytes[second + 26] = 'X';
   WriteFile(root / "damaged.zip", bytes);
   EXPECT_EQ(Extract((root / "damaged.zip").string(), false), -1);
-  EXPECT_EQ(ReadTree(Destination()), (Tree{{"a.txt", "a"}}));
+  // The damage shows when the entry's data are read: its file is made, and
+  // stays as far as it got.
+  EXPECT_EQ(ReadTree(Destination()), (Tree{{"a.txt", "a"}, {"b.txt", ""}}));
 }
 
-TEST_F(ExtractZipTest, FailureToReachTheNextEntryEndsTheExtraction) {
-  std::string bytes = BuildZip({{"a.txt", "a"}, {"b.txt", "b"}});
-  const std::size_t secondCentral = bytes.find("PK\x01\x02", bytes.find("PK\x01\x02") + 1);
-  ASSERT_NE(secondCentral, std::string::npos);
-  bytes[secondCentral + 3] = 'X';
-  WriteFile(root / "damaged.zip", bytes);
-  EXPECT_EQ(Extract((root / "damaged.zip").string(), false), -1);
-  EXPECT_EQ(ReadTree(Destination()), (Tree{{"a.txt", "a"}}));
+TEST_F(ExtractZipTest, ADamagedCentralDirectoryFailsBeforeAnythingIsWritten) {
+  // The reader takes in the whole central directory when it opens the
+  // archive: a record it cannot read, or a method announcing encryption
+  // (99, WinZip AES) without the block that describes it, fails there.
+  std::string broken = BuildZip({{"a.txt", "a"}, {"b.txt", "b"}});
+  broken[broken.find("PK\x01\x02", broken.find("PK\x01\x02") + 1) + 3] = 'X';
+  const std::string aes = BuildZip({{"a.txt", "a"}, {"b.txt", "b", 99}});
+  for (const std::string& bytes : {broken, aes}) {
+    WriteFile(root / "damaged.zip", bytes);
+    EXPECT_EQ(Extract((root / "damaged.zip").string(), false), -1);
+    EXPECT_FALSE(fs::exists(Destination()));
+  }
 }
 
 }  // namespace

@@ -436,7 +436,9 @@ std::vector<HostileCase> Corpus() {
          a[end + 8] = a[end + 10] = static_cast<char>(200);
        }),
        Outcome::kRefused},
-      {"LocalHeaderDamaged", ChangedArchive([](std::string& a) { BreakSignature(a, LocalHeader(a, 2)); }),
+      // The name length of a local header: the entry's data would be read
+      // from the wrong place.
+      {"LocalHeaderDamaged", ChangedArchive([](std::string& a) { a[LocalHeader(a, 2) + 26] ^= 0x40; }),
        Outcome::kRefused},
       {"EntryChecksumWrong", ChangedArchive([](std::string& a) { BreakEntryChecksum(a, 1); }), Outcome::kRefused},
       {"EntryWithAnUnknownMethod", ChangedArchive([](std::string& a) { testing_support::SetEntryMethod(a, 1, 12); }),

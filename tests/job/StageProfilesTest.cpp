@@ -163,7 +163,7 @@ TEST_F(JobStageProfiles, AnArchiveWithoutEntriesLeavesOnlyTheCopy) {
 
 TEST_F(JobStageProfiles, AnEntryThatCannotBeUnpackedEndsTheStep) {
   fixture.WriteDescription(R"(<profile name="A" src="a.lmf"/><profile name="B" src="b.lmf"/>)");
-  fixture.WriteMonitorFile("a.lmf", {{"M1/CAP.xml", "cap"}, {"M1/odd.xml", "data", 99}});
+  fixture.WriteMonitorFile("a.lmf", {{"M1/CAP.xml", "cap"}, {"M1/odd.xml", "data", 12}});
   fixture.WriteMonitorFile("b.lmf", kEntries);
   EXPECT_EQ(Stage(1), 0);
   EXPECT_EQ(Unpacked("A", "a.lmf"), (Tree{{"M1", std::nullopt}, {"M1/CAP.xml", "cap"}}));

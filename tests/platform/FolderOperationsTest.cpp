@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/LinuxHost.h"
@@ -194,7 +195,11 @@ TEST_F(FolderOperationsTest, OnlyThoseWhoMayWriteAFolderCanHoldItsLock) {
   };
   for (const Case& c : {Case{0755, 0600}, Case{0775, 0660}, Case{0555, 0}, Case{01777, 0666}}) {
     if (c.folder == 0555 && ::geteuid() != 0) continue;  // only root makes a file there
-    const fs::path folder = root / ("F" + std::to_string(c.folder));
+    // Named by its mode in octal (std::string's operator+ here trips a false
+    // -Wrestrict warning of g++ 12).
+    char name[16];
+    std::snprintf(name, sizeof name, "F%o", static_cast<unsigned>(c.folder));
+    const fs::path folder = root / name;
     fs::create_directory(folder);
     ASSERT_EQ(::chmod(folder.c_str(), c.folder), 0);
     if (::geteuid() == 0) {

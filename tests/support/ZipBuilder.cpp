@@ -1,6 +1,5 @@
 #include "tests/support/ZipBuilder.h"
 
-#include <minizip/zip.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,46 +9,6 @@
 
 namespace testing_support {
 namespace {
-
-// An in-memory file for minizip's zip writer.
-struct MemoryFile {
-  std::string bytes;
-  std::size_t position = 0;
-};
-
-voidpf ZCALLBACK OpenMemory(voidpf opaque, const char*, int) { return opaque; }
-
-uLong ZCALLBACK ReadMemory(voidpf, voidpf stream, void* buffer, uLong size) {
-  auto& file = *static_cast<MemoryFile*>(stream);
-  const std::size_t count = std::min<std::size_t>(size, file.bytes.size() - std::min(file.position, file.bytes.size()));
-  std::memcpy(buffer, file.bytes.data() + file.position, count);
-  file.position += count;
-  return static_cast<uLong>(count);
-}
-
-uLong ZCALLBACK WriteMemory(voidpf, voidpf stream, const void* buffer, uLong size) {
-  auto& file = *static_cast<MemoryFile*>(stream);
-  if (file.bytes.size() < file.position + size) file.bytes.resize(file.position + size);
-  std::memcpy(file.bytes.data() + file.position, buffer, size);
-  file.position += size;
-  return size;
-}
-
-long ZCALLBACK TellMemory(voidpf, voidpf stream) {
-  return static_cast<long>(static_cast<MemoryFile*>(stream)->position);
-}
-
-long ZCALLBACK SeekMemory(voidpf, voidpf stream, uLong offset, int origin) {
-  auto& file = *static_cast<MemoryFile*>(stream);
-  std::size_t base = 0;
-  if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = file.position;
-  if (origin == ZLIB_FILEFUNC_SEEK_END) base = file.bytes.size();
-  file.position = base + offset;
-  return 0;
-}
-
-int ZCALLBACK CloseMemory(voidpf, voidpf) { return 0; }
-int ZCALLBACK ErrorMemory(voidpf, voidpf) { return 0; }
 
 void Check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string("BuildZip: ") + what);
@@ -76,47 +35,73 @@ void Append(std::string& bytes, std::uint64_t value, int count) {
   for (int i = 0; i < count; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+// `content` as a raw deflate stream.
+std::string Deflated(const std::string& content) {
+  z_stream stream{};
+  Check(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK,
+        "deflateInit2");
+  std::string output(deflateBound(&stream, static_cast<uLong>(content.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+  stream.avail_in = static_cast<uInt>(content.size());
+  stream.next_out = reinterpret_cast<Bytef*>(output.data());
+  stream.avail_out = static_cast<uInt>(output.size());
+  const int finished = deflate(&stream, Z_FINISH);
+  output.resize(stream.total_out);
+  deflateEnd(&stream);
+  Check(finished == Z_STREAM_END, "deflate");
+  return output;
+}
+
 }  // namespace
 
 std::string BuildZip(const std::vector<ZipEntry>& entries) {
-  MemoryFile memory;
-  zlib_filefunc_def functions{OpenMemory, ReadMemory, WriteMemory, TellMemory,
-                              SeekMemory, CloseMemory, ErrorMemory, &memory};
-  zipFile zip = zipOpen2("memory", APPEND_STATUS_CREATE, nullptr, &functions);
-  Check(zip != nullptr, "zipOpen2");
+  constexpr int kVersion = 20;  // 2.0: folders and deflate
+  constexpr int kDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01, the first date the format has
+  std::string archive;
+  std::string directory;
+  for (const ZipEntry& entry : entries) {
+    const std::string data = entry.method == Z_DEFLATED ? Deflated(entry.content) : entry.content;
+    const std::uint32_t crc =
+        crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()), static_cast<uInt>(entry.content.size()));
+    const std::uint64_t offset = archive.size();
+    // The fields both headers share, from the version needed on.
+    std::string common;
+    Append(common, kVersion, 2);
+    Append(common, entry.flags, 2);
+    Append(common, static_cast<std::uint64_t>(entry.method), 2);
+    Append(common, 0, 2);  // time
+    Append(common, kDate, 2);
+    Append(common, crc, 4);
+    Append(common, data.size(), 4);
+    Append(common, entry.content.size(), 4);
+    Append(common, entry.name.size(), 2);
 
-  std::vector<std::pair<std::size_t, int>> methodsToSet;
-  for (std::size_t index = 0; index < entries.size(); ++index) {
-    const ZipEntry& entry = entries[index];
-    zip_fileinfo info{};
-    const bool raw = entry.method != 0 && entry.method != Z_DEFLATED;
-    const int method = entry.method == Z_DEFLATED ? Z_DEFLATED : 0;
-    const int level = method == Z_DEFLATED ? Z_DEFAULT_COMPRESSION : 0;
-    Check(zipOpenNewFileInZip4(zip, entry.name.c_str(), &info, nullptr, 0,
-                               entry.centralExtra.empty() ? nullptr : entry.centralExtra.data(),
-                               static_cast<uInt>(entry.centralExtra.size()), nullptr, method, level, raw ? 1 : 0,
-                               -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, entry.flags) == ZIP_OK,
-          "zipOpenNewFileInZip4");
-    if (!entry.content.empty()) {
-      Check(zipWriteInFileInZip(zip, entry.content.data(),
-                                static_cast<unsigned>(entry.content.size())) == ZIP_OK,
-            "zipWriteInFileInZip");
-    }
-    if (raw) {
-      const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()),
-                              static_cast<uInt>(entry.content.size()));
-      Check(zipCloseFileInZipRaw(zip, entry.content.size(), crc) == ZIP_OK, "zipCloseFileInZipRaw");
-      // The zip writer takes only its own methods, so others are written as
-      // stored data and marked afterwards.
-      methodsToSet.emplace_back(index, entry.method);
-    } else {
-      Check(zipCloseFileInZip(zip) == ZIP_OK, "zipCloseFileInZip");
-    }
+    Append(archive, 0x04034b50, 4);
+    archive += common;
+    Append(archive, 0, 2);  // no local extra field
+    archive += entry.name + data;
+
+    Append(directory, 0x02014b50, 4);
+    Append(directory, kVersion, 2);  // made by
+    directory += common;
+    Append(directory, entry.centralExtra.size(), 2);
+    Append(directory, 0, 2);  // comment
+    Append(directory, 0, 2);  // disk
+    Append(directory, 0, 2);  // internal attributes
+    Append(directory, 0, 4);  // external attributes
+    Append(directory, offset, 4);
+    directory += entry.name + entry.centralExtra;
   }
-  Check(zipClose(zip, nullptr) == ZIP_OK, "zipClose");
-
-  for (const auto& [index, method] : methodsToSet) SetEntryMethod(memory.bytes, index, method);
-  return memory.bytes;
+  const std::uint64_t directoryOffset = archive.size();
+  archive += directory;
+  Append(archive, 0x06054b50, 4);
+  Append(archive, 0, 4);  // disk numbers
+  Append(archive, entries.size(), 2);
+  Append(archive, entries.size(), 2);
+  Append(archive, directory.size(), 4);
+  Append(archive, directoryOffset, 4);
+  Append(archive, 0, 2);  // comment
+  return archive;
 }
 
 void SetEntryMethod(std::string& archive, std::size_t index, int method) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Builds zip archives in memory for test fixtures, with minizip's zip
-// interface.
+// Builds zip archives in memory for test fixtures, written here byte by byte
+// so that a test controls every field.
 
 #include <cstddef>
 #include <string>
@@ -15,8 +15,8 @@ struct ZipEntry {
   // 0 stored, 8 deflated; any other value writes `content` unchanged as the
   // entry's data and records that compression method id.
   int method = 8;
-  // General-purpose flag bits to set besides the writer's own (bit 11: the
-  // name is UTF-8), and the extra field of the entry's central record.
+  // General-purpose flag bits (bit 11: the name is UTF-8), and the extra
+  // field of the entry's central record.
   unsigned flags = 0;
   std::string centralExtra = {};
 };
