@@ -1,7 +1,5 @@
 #include "archive/ExtractZip.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -46,7 +44,6 @@ struct EntryCopy {
   bool writeFailed = false;
   bool readFailed = false;
   std::uint64_t delivered = 0;  // bytes the entry gave
-  unsigned long crc = crc32(0, nullptr, 0);  // of those bytes
 };
 
 // Writes all `size` bytes, resuming after a partial write, with the pause
@@ -65,10 +62,12 @@ bool WriteChunk(platform::Host& host, platform::OutputFile& file, const char* da
 }
 
 // Copies the open entry's data into a new file at `outputPath`. A read error
-// ends the copy; the bytes written so far stay.
+// ends the copy; the bytes written so far stay. The file is a buffered
+// stream: the logic's write calls (and their pauses) stay as they are, and a
+// failed write shows at the latest when the file is closed.
 EntryCopy CopyEntryToFile(platform::Host& host, OpenZipEntry& entry, const std::string& outputPath) {
   EntryCopy copy;
-  const std::unique_ptr<platform::OutputFile> file = host.CreateFile(outputPath, /*buffered=*/false);
+  const std::unique_ptr<platform::OutputFile> file = host.CreateFile(outputPath, /*buffered=*/true);
   if (file == nullptr) return copy;
   copy.created = true;
 
@@ -80,7 +79,6 @@ EntryCopy CopyEntryToFile(platform::Host& host, OpenZipEntry& entry, const std::
       break;
     }
     copy.delivered += static_cast<std::uint64_t>(count);
-    copy.crc = crc32(copy.crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(count));
     if (!WriteChunk(host, *file, buffer, static_cast<std::size_t>(count))) copy.writeFailed = true;
   }
   if (!file->Close()) copy.writeFailed = true;
@@ -159,10 +157,10 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
     }
     const EntryCopy copy = CopyEntryToFile(host, entry, outputPath);
     // Data that do not match their checksum, or that end before or after
-    // the recorded size, are damaged. The reader checks both as it reaches
-    // the end of the data; they are compared here as well, for every entry.
-    const bool damaged = (copy.readFailed && entry.Damaged()) ||
-                         (!copy.readFailed && (copy.delivered != record.size || copy.crc != record.crc));
+    // the recorded size, are damaged. The reader checks both for every
+    // entry as it reaches the end of the data (the last read fails); the
+    // size is compared here as well.
+    const bool damaged = (copy.readFailed && entry.Damaged()) || (!copy.readFailed && copy.delivered != record.size);
     if (!copy.created || (copy.readFailed && !damaged)) {
       host.Explain({copy.created ? "entry-read-failed" : "entry-file-not-made", name, ""});
       result = -1;

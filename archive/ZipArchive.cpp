@@ -1,6 +1,7 @@
 #include "archive/ZipArchive.h"
 
 
+#include <algorithm>
 #include <cstring>
 
 #include "archive/ArchiveStart.h"
@@ -40,7 +41,7 @@ std::uint64_t ZipArchive::EntryCount() const {
 bool ZipArchive::ReadRecord(std::uint64_t index, ZipEntryRecord& record) const {
   zip_stat_t stat;
   zip_stat_init(&stat);
-  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
   if (zip_stat_index(archive_, index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & kNeeded) != kNeeded) return false;
   // Names end at their first NUL, as a C string does.
   const char* raw = zip_get_name(archive_, index, ZIP_FL_ENC_RAW);
@@ -52,7 +53,6 @@ bool ZipArchive::ReadRecord(std::uint64_t index, ZipEntryRecord& record) const {
   record.storedName = raw;
   record.unicodeName = std::strcmp(raw, strict) == 0;
   record.size = stat.size;
-  record.crc = stat.crc;
   record.method = stat.comp_method;
   record.encrypted = stat.encryption_method != ZIP_EM_NONE;
   return true;
@@ -74,8 +74,23 @@ OpenZipEntry::~OpenZipEntry() {
 }
 
 int OpenZipEntry::Read(void* buffer, unsigned size) {
-  const zip_int64_t count = zip_fread(file_, buffer, size);
-  return count < 0 ? -1 : static_cast<int>(count);
+  constexpr std::size_t kUnpackedBuffer = 64 * 1024;
+  if (unpackedOffset_ == unpackedLength_) {
+    if (failed_) return -1;
+    if (unpacked_ == nullptr) unpacked_ = std::make_unique_for_overwrite<char[]>(kUnpackedBuffer);
+    const zip_int64_t count = zip_fread(file_, unpacked_.get(), kUnpackedBuffer);
+    if (count < 0) {
+      failed_ = true;
+      return -1;
+    }
+    unpackedLength_ = static_cast<std::size_t>(count);
+    unpackedOffset_ = 0;
+    if (count == 0) return 0;
+  }
+  const std::size_t count = std::min<std::size_t>(size, unpackedLength_ - unpackedOffset_);
+  std::memcpy(buffer, unpacked_.get() + unpackedOffset_, count);
+  unpackedOffset_ += count;
+  return static_cast<int>(count);
 }
 
 bool OpenZipEntry::Damaged() const {

@@ -25,7 +25,6 @@ struct ZipEntryRecord {
   // field above.
   bool unicodeName = false;
   std::uint64_t size = 0;  // unpacked, as recorded
-  std::uint32_t crc = 0;
   std::uint16_t method = 0;
   bool encrypted = false;
 };
@@ -84,6 +83,12 @@ class OpenZipEntry {
  private:
   zip_file_t* file_ = nullptr;
   Refusal refusal_ = Refusal::kNone;
+  // The reader unpacks far faster into a large buffer than 1024 bytes at a
+  // time; reads are served from it.
+  std::unique_ptr<char[]> unpacked_;
+  std::size_t unpackedLength_ = 0;
+  std::size_t unpackedOffset_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace archive_detail

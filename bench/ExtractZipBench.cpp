@@ -5,8 +5,11 @@
 //   bench-extract-zip <work folder> <rounds>
 //
 // ExtractZip runs in this process on the Linux host with the write pause
-// replaced by nothing; unzip runs as a child process, so its figure includes
-// starting a process (shown separately as the cost of starting /bin/true).
+// replaced by nothing, as the staging step runs it: with the work folder as
+// the package folder (the current directory) and the destination formed
+// from its path, so that everything is reached beneath the package folder's
+// descriptor. unzip runs as a child process, so its figure includes starting
+// a process (shown separately as the cost of starting /bin/true).
 
 #include <cstdio>
 #include <filesystem>
@@ -71,7 +74,10 @@ int main(int argc, char** argv) {
   const fs::path work = fs::absolute(argv[1]);
   const int rounds = std::stoi(argv[2]);
   bench::FreshFolder(work);
+  const testing_support::CurrentDirectoryScope inPackage(work);
   NoPauseHost host(work.string(), 0);
+  std::string packageFolder;
+  if (!host.CurrentDirectory(packageFolder)) return 2;
 
   std::vector<double> spawn;
   for (int i = 0; i < rounds; ++i) spawn.push_back(bench::RunChild({"/bin/true"}, work).seconds);
@@ -89,9 +95,11 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
       for (int turn = 0; turn < 2; ++turn) {
         if ((round + turn) % 2 == 0) {
-          bench::FreshFolder(ours);
+          // Through the host, as a run makes its staging folder.
+          host.RemoveTree("extract-zip");
+          if (!host.MakeFolder("extract-zip")) status = 1;
           const double start = bench::Now();
-          const int result = ExtractZip(host, archive.string(), ours.string() + "\\", false);
+          const int result = ExtractZip(host, "archive.zip", packageFolder + "\\extract-zip\\", false);
           extractTimes.push_back(bench::Now() - start);
           if (result != 0) status = 1;
         } else {

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/LinuxHost.h"
 #include "platform/NarrowText.h"
@@ -13,31 +16,59 @@
 namespace platform {
 namespace {
 
-class StreamInputFile : public InputFile {
+// A file read through a buffer of its own, filled with pread: a move of the
+// reading position costs no system call, so a reader that seeks about in a
+// small file (a zip reader does, twice an entry) reads it once.
+class BufferedInputFile : public InputFile {
  public:
-  explicit StreamInputFile(std::FILE* file) : file_(file) {}
-  ~StreamInputFile() override { std::fclose(file_); }
-  StreamInputFile(const StreamInputFile&) = delete;
-  StreamInputFile& operator=(const StreamInputFile&) = delete;
+  explicit BufferedInputFile(Descriptor fd) : fd_(std::move(fd)) {}
 
   std::ptrdiff_t Read(void* buffer, std::size_t size) override {
-    const std::size_t count = std::fread(buffer, 1, size, file_);
-    if (count == 0 && std::ferror(file_)) return -1;
-    return static_cast<std::ptrdiff_t>(count);
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+      if (position_ < bufferStart_ || position_ >= bufferStart_ + bufferLength_) {
+        if (!Fill()) return done > 0 ? static_cast<std::ptrdiff_t>(done) : -1;
+        if (bufferLength_ == 0) break;  // the end of the file
+      }
+      const std::size_t offset = static_cast<std::size_t>(position_ - bufferStart_);
+      const std::size_t count = std::min(size - done, bufferLength_ - offset);
+      std::memcpy(out + done, buffer_ + offset, count);
+      done += count;
+      position_ += count;
+    }
+    return static_cast<std::ptrdiff_t>(done);
   }
   bool Seek(std::uint64_t offset) override {
     if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    return ::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
+    position_ = offset;
+    return true;
   }
   bool Size(std::uint64_t& size) override {
     struct stat info;
-    if (::fstat(::fileno(file_), &info) != 0) return false;
+    if (::fstat(fd_.get(), &info) != 0) return false;
     size = static_cast<std::uint64_t>(info.st_size);
     return true;
   }
 
  private:
-  std::FILE* file_;
+  // Reads the block at the reading position; false on a read error.
+  bool Fill() {
+    ssize_t count;
+    do {
+      count = ::pread(fd_.get(), buffer_, sizeof buffer_, static_cast<off_t>(position_));
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) return false;
+    bufferStart_ = position_;
+    bufferLength_ = static_cast<std::size_t>(count);
+    return true;
+  }
+
+  Descriptor fd_;
+  char buffer_[64 * 1024];
+  std::uint64_t bufferStart_ = 0;
+  std::size_t bufferLength_ = 0;
+  std::uint64_t position_ = 0;
 };
 
 class StreamOutputFile : public OutputFile {
@@ -117,10 +148,7 @@ std::unique_ptr<InputFile> LinuxHost::OpenForReading(const std::string& path) {
   if (!fd.valid() || !IsPlainFile(fd.get(), resolved.belowPackage) || !MakeBlocking(fd.get())) {
     return nullptr;
   }
-  std::FILE* file = ::fdopen(fd.get(), "rb");
-  if (file == nullptr) return nullptr;
-  fd.release();
-  return std::make_unique<StreamInputFile>(file);
+  return std::make_unique<BufferedInputFile>(std::move(fd));
 }
 
 std::unique_ptr<OutputFile> LinuxHost::CreateFile(const std::string& path, bool buffered) {
@@ -129,18 +157,25 @@ std::unique_ptr<OutputFile> LinuxHost::CreateFile(const std::string& path, bool 
   if (EndsInSeparator(path)) return nullptr;
   const ResolvedPath resolved = Resolve(path);
   if (!resolved.reachable) return nullptr;
-  // Never write through a link that stands where the file should be, and
-  // empty an existing file only once it is known to be a plain one.
-  Descriptor fd(::openat(resolved.folder, resolved.name.c_str(),
-                         O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (!fd.valid() || !IsPlainFile(fd.get(), resolved.belowPackage) || ::ftruncate(fd.get(), 0) != 0 ||
-      !MakeBlocking(fd.get())) {
-    return nullptr;
+  // A new file is the usual case, and one made here is a plain, empty file.
+  Descriptor fd(::openat(resolved.folder, resolved.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd.valid()) {
+    if (errno != EEXIST) return nullptr;
+    // Never write through a link that stands where the file should be, and
+    // empty an existing file only once it is known to be a plain one.
+    fd = Descriptor(::openat(resolved.folder, resolved.name.c_str(),
+                             O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid() || !IsPlainFile(fd.get(), resolved.belowPackage) || ::ftruncate(fd.get(), 0) != 0 ||
+        !MakeBlocking(fd.get())) {
+      return nullptr;
+    }
   }
   if (!buffered) return std::make_unique<DirectOutputFile>(fd.release());
   std::FILE* file = ::fdopen(fd.get(), "wb");
   if (file == nullptr) return nullptr;
   fd.release();
+  // Profile files are small: most are written with one system call.
+  ::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
   return std::make_unique<StreamOutputFile>(file);
 }
 

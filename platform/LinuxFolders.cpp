@@ -180,6 +180,19 @@ bool CopyContents(int sourceFd, int targetFd, CopyRules& rules, const std::strin
   return true;
 }
 
+// Lets go of the folders the package folder holds open when a call that
+// removes or renames something returns: what they stood for may have gone.
+class ForgettingFolders {
+ public:
+  explicit ForgettingFolders(PackageFolder& folder) : folder_(folder) {}
+  ~ForgettingFolders() { folder_.ForgetFolders(); }
+  ForgettingFolders(const ForgettingFolders&) = delete;
+  ForgettingFolders& operator=(const ForgettingFolders&) = delete;
+
+ private:
+  PackageFolder& folder_;
+};
+
 // Flushes what a copy wrote, then the copy's top folder. Flushing only after
 // the whole tree is written lets the first flush carry the rest with it in
 // one journal commit, where one flush per file right after writing it would
@@ -249,6 +262,7 @@ bool LinuxHost::MakeFolders(const std::string& path) {
 }
 
 bool LinuxHost::RemoveTree(const std::string& path) {
+  const ForgettingFolders forget(packageFolder_);
   const ResolvedPath resolved = Resolve(path);
   struct stat info;
   // The package folder itself is never removed.
@@ -283,6 +297,7 @@ bool LinuxHost::CopyTree(const std::string& source, const std::string& destinati
 }
 
 bool LinuxHost::Rename(const std::string& from, const std::string& to) {
+  const ForgettingFolders forget(packageFolder_);
   const ResolvedPath source = Resolve(from);
   const ResolvedPath target = Resolve(to);
   if (!source.reachable || !target.reachable) return false;
@@ -298,6 +313,7 @@ bool LinuxHost::Rename(const std::string& from, const std::string& to) {
 }
 
 ExchangeResult LinuxHost::Exchange(const std::string& first, const std::string& second) {
+  const ForgettingFolders forget(packageFolder_);
   const ResolvedPath one = Resolve(first);
   const ResolvedPath other = Resolve(second);
   if (!one.reachable || !other.reachable) return ExchangeResult::kFailed;

@@ -46,6 +46,7 @@ bool PackageFolder::Take() {
   char buffer[PATH_MAX];
   path_ = ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
   folder_ = std::move(folder);
+  folders_.clear();
   device_ = taken.st_dev;
   inode_ = taken.st_ino;
   return true;
@@ -73,6 +74,8 @@ bool PackageFolder::AddPrivateFolder(const std::string& path, std::string& cause
 }
 
 PackageFolder::AnchoredPath PackageFolder::Anchor(const std::string& path) {
+  // As for the system, the empty path names nothing.
+  if (path.empty()) return {"", {PathKind::kBelow, ""}, -1};
   // A relative path is the package folder's; the private folders take only
   // the absolute paths built from their own text.
   if (!IsRelative(path)) {
@@ -81,7 +84,10 @@ PackageFolder::AnchoredPath PackageFolder::Anchor(const std::string& path) {
       if (place.kind == PathKind::kBelow) return {anchor.path, std::move(place), anchor.folder.get()};
     }
   }
-  const bool taken = Take();
+  // An absolute path is built from a path the folder gave (Path asks anew
+  // whether the process has changed its current directory), so only a
+  // relative one makes the folder be taken anew.
+  const bool taken = !IsRelative(path) && folder_.valid() ? true : Take();
   PathPlace place = PlacePath(path, taken ? std::string_view(path_) : std::string_view());
   if (place.kind != PathKind::kBelow) return {"", std::move(place), AT_FDCWD};
   return {taken ? path_ : "", std::move(place), taken ? folder_.get() : -1};
@@ -117,21 +123,38 @@ ResolvedPath PackageFolder::ResolveBeneath(int anchor, std::string_view relative
   if (components.empty()) {
     resolved.folder = anchor;
   } else {
-    resolved.ownedFolder = OpenFolderBeneath(anchor, components);
-    if (!resolved.ownedFolder.valid()) return resolved;
-    resolved.folder = resolved.ownedFolder.get();
+    resolved.heldFolder = FolderBeneath(anchor, components);
+    if (resolved.heldFolder == nullptr) return resolved;
+    resolved.folder = resolved.heldFolder->get();
   }
   resolved.reachable = true;
   return resolved;
 }
 
-Descriptor PackageFolder::OpenFolderBeneath(int anchor, const std::vector<std::string_view>& components) {
+std::shared_ptr<const Descriptor> PackageFolder::FolderBeneath(int anchor,
+                                                                const std::vector<std::string_view>& components) {
+  std::string relative;
+  for (const std::string_view component : components) {
+    if (!relative.empty()) relative += '/';
+    relative += component;
+  }
+  for (auto held = folders_.begin(); held != folders_.end(); ++held) {
+    if (held->anchor != anchor || held->relative != relative) continue;
+    HeldFolder found = std::move(*held);
+    folders_.erase(held);
+    folders_.push_back(std::move(found));
+    return folders_.back().folder;
+  }
+  Descriptor opened = OpenFolderBeneath(anchor, relative, components);
+  if (!opened.valid()) return nullptr;
+  if (folders_.size() >= kHeldFolders) folders_.erase(folders_.begin());
+  folders_.push_back({anchor, relative, std::make_shared<const Descriptor>(std::move(opened))});
+  return folders_.back().folder;
+}
+
+Descriptor PackageFolder::OpenFolderBeneath(int anchor, const std::string& relative,
+                                            const std::vector<std::string_view>& components) {
   if (walk_ == PathWalk::kOpenat2 && !openat2Missing_) {
-    std::string relative;
-    for (const std::string_view component : components) {
-      if (!relative.empty()) relative += '/';
-      relative += component;
-    }
     bool walkInstead = false;
     Descriptor folder = OpenWithOpenat2(anchor, relative, walkInstead);
     if (!walkInstead) return folder;

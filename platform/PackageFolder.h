@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,7 @@ struct ResolvedPath {
   bool ancestor = false;      // a folder the package folder lies in: it exists, and is never made
   int folder = AT_FDCWD;
   std::string name;
-  Descriptor ownedFolder;  // keeps `folder` open where it is not the anchor itself
+  std::shared_ptr<const Descriptor> heldFolder;  // keeps `folder` open where it is not the anchor itself
 };
 
 // The components of a path below the package folder, "" and "." left out;
@@ -74,14 +75,24 @@ class PackageFolder {
   };
   AnchoredPath Anchor(const std::string& path);
 
+  // Lets go of the folders held open beneath the anchors. A folder, once
+  // opened, stays the one its path names for later calls, wherever it is
+  // moved and whatever is put under its name meanwhile: an extraction keeps
+  // filling the folder it began, and nothing swapped in can redirect it.
+  // The host forgets them whenever it removes or renames something itself.
+  void ForgetFolders() { folders_.clear(); }
+
  private:
   // Takes the current directory as the package folder, anew when the
   // process has changed it. Only the process itself can change its current
   // directory, so a folder taken once stays the one the run started in.
   bool Take();
   ResolvedPath ResolveBeneath(int anchor, std::string_view relative);
-  // Opens the folder at `components` beneath the folder `anchor`.
-  Descriptor OpenFolderBeneath(int anchor, const std::vector<std::string_view>& components);
+  // The folder at `components` beneath the folder `anchor`: held open from
+  // an earlier call, or opened now; null when it cannot be reached.
+  std::shared_ptr<const Descriptor> FolderBeneath(int anchor, const std::vector<std::string_view>& components);
+  Descriptor OpenFolderBeneath(int anchor, const std::string& relative,
+                               const std::vector<std::string_view>& components);
   // `walkInstead` tells that openat2 could not answer (missing, or retried
   // in vain) and the walk must be taken.
   Descriptor OpenWithOpenat2(int anchor, const std::string& relative, bool& walkInstead);
@@ -90,6 +101,13 @@ class PackageFolder {
     Descriptor folder;
     std::string path;
   };
+  struct HeldFolder {
+    int anchor;
+    std::string relative;
+    std::shared_ptr<const Descriptor> folder;
+  };
+  // Enough for the folders an extraction fills in turn.
+  static constexpr std::size_t kHeldFolders = 16;
 
   PathWalk walk_;
   bool openat2Missing_ = false;
@@ -98,6 +116,7 @@ class PackageFolder {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::vector<PrivateFolder> privateFolders_;
+  std::vector<HeldFolder> folders_;  // most recently used last
 };
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 // A user who can write the package folder races the tool: while it works,
 // a folder it fills, or the staging folder it copies a model from, is
 // swapped for a link to a folder outside. The tool must create nothing
-// there, take nothing from there into the store, and fail the run.
+// there and take nothing from there into the store: it either fails the
+// run, or keeps to the folder it had already opened and installs what it
+// staged there.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -57,13 +59,14 @@ struct RaceCase {
   const char* name;
   RaceAt at;
   const char* swapped;  // below the package folder
+  bool installsWhatWasStaged;  // else the run fails and installs nothing
 };
 
 void PrintTo(const RaceCase& c, std::ostream* out) { *out << c.name; }
 
 class Race : public ::testing::TestWithParam<RaceCase> {};
 
-TEST_P(Race, ALinkSwappedInMidRunLeadsNowhereAndFailsTheRun) {
+TEST_P(Race, ALinkSwappedInMidRunLeadsNowhere) {
   const RaceCase& c = GetParam();
   PackageFixture fixture;
   fixture.RegisterProduct(1, "8.2.1");
@@ -89,18 +92,24 @@ TEST_P(Race, ALinkSwappedInMidRunLeadsNowhereAndFailsTheRun) {
   std::string program = "LumoraMonitorFileSetting";
   std::string quiet = "/q";
   char* argv[] = {program.data(), quiet.data(), nullptr};
-  EXPECT_EQ(app::RunToolSequence<MonitorFileJob>(host, 2, argv), -1);
+  EXPECT_EQ(app::RunToolSequence<MonitorFileJob>(host, 2, argv), c.installsWhatWasStaged ? 0 : -1);
 
   EXPECT_EQ(hostile_testing::Picture(root, {fixture.packageFolder(), fixture.StoreFolder()}), outsideBefore);
-  EXPECT_FALSE(fs::exists(fixture.StoredModel("M")));
+  if (c.installsWhatWasStaged) {
+    EXPECT_EQ(testing_support::ReadFile(fixture.StoredModel("M") / "sub" / "evil.txt"), "evil");
+    EXPECT_EQ(testing_support::ReadFile(fixture.StoredModel("M") / "montype.xml"), job_testing::MonitorType(2));
+  } else {
+    EXPECT_FALSE(fs::exists(fixture.StoredModel("M")));
+  }
   EXPECT_FALSE(fs::exists(root / "outside" / "M" / "sub"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Swaps, Race,
-    ::testing::Values(RaceCase{"ModelFolderDuringTheExtraction", RaceAt::kWritePause, "P/M"},
-                      RaceCase{"StagingFolderDuringTheExtraction", RaceAt::kWritePause, "P"},
-                      RaceCase{"StagingFolderBeforeTheCopyIntoTheStore", RaceAt::kCopyIntoTheStore, "P"}),
+    ::testing::Values(RaceCase{"ModelFolderDuringTheExtraction", RaceAt::kWritePause, "P/M", false},
+                      RaceCase{"StagingFolderDuringTheExtraction", RaceAt::kWritePause, "P", false},
+                      // The staging folder was opened to find the model in it.
+                      RaceCase{"StagingFolderBeforeTheCopyIntoTheStore", RaceAt::kCopyIntoTheStore, "P", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Between the extraction and the installation the user changes a staged
