@@ -53,7 +53,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "LumoraMonitorFileSetting unpacks the monitor files of a package folder,\n"
        "selects the monitor models whose installed profile is missing or older,\n"
        "checks each against the installed product version and installs the\n"
-       "compatible ones.")
+       "compatible ones. The zip archives inside the monitor files are read\n"
+       "with libzip.")
 set(CPACK_PACKAGE_CONTACT "LumoraMonitorFileSetting maintainers <maintainers@example.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
