@@ -41,7 +41,7 @@ std::uint64_t ZipArchive::EntryCount() const {
 bool ZipArchive::ReadRecord(std::uint64_t index, ZipEntryRecord& record) const {
   zip_stat_t stat;
   zip_stat_init(&stat);
-  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
   if (zip_stat_index(archive_, index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & kNeeded) != kNeeded) return false;
   // Names end at their first NUL, as a C string does.
   const char* raw = zip_get_name(archive_, index, ZIP_FL_ENC_RAW);
@@ -53,16 +53,28 @@ bool ZipArchive::ReadRecord(std::uint64_t index, ZipEntryRecord& record) const {
   record.storedName = raw;
   record.unicodeName = std::strcmp(raw, strict) == 0;
   record.size = stat.size;
+  record.packedSize = stat.comp_size;
   record.method = stat.comp_method;
   record.encrypted = stat.encryption_method != ZIP_EM_NONE;
   return true;
 }
+
+namespace {
+
+// The shortest deflate stream: one empty final block.
+constexpr std::uint64_t kShortestDeflateStream = 2;
+
+}  // namespace
 
 OpenZipEntry::OpenZipEntry(const ZipArchive& archive, std::uint64_t index, const ZipEntryRecord& record) {
   if (record.encrypted) {
     refusal_ = Refusal::kEncrypted;
   } else if (record.method != ZIP_CM_STORE && record.method != ZIP_CM_DEFLATE) {
     refusal_ = Refusal::kMethod;
+  } else if (record.method == ZIP_CM_DEFLATE && record.packedSize < kShortestDeflateStream) {
+    // No deflate stream is that short, not even one of nothing: the record
+    // is damaged, whatever the reader would make of it.
+    refusal_ = Refusal::kReader;
   } else {
     file_ = zip_fopen_index(archive.handle(), index, 0);
     if (file_ == nullptr) refusal_ = Refusal::kReader;

@@ -24,7 +24,8 @@ struct ZipEntryRecord {
   // The name is Unicode (UTF-8): general-purpose flag bit 11, or the path
   // field above.
   bool unicodeName = false;
-  std::uint64_t size = 0;  // unpacked, as recorded
+  std::uint64_t size = 0;        // unpacked, as recorded
+  std::uint64_t packedSize = 0;  // as recorded
   std::uint16_t method = 0;
   bool encrypted = false;
 };

@@ -10,21 +10,89 @@ namespace {
 
 constexpr std::string_view kNewCopySuffix = ".lmfs-new";
 constexpr std::string_view kOldFolderSuffix = ".lmfs-old";
+constexpr std::string_view kReadyCopySuffix = ".lmfs-ready";
+constexpr std::string_view kMovingCopySuffix = ".lmfs-moving";
 
 // Removes `path` when something stands there. False when it stays.
 bool ClearAway(platform::Host& host, const std::string& path) {
   return !host.Exists(path) || host.RemoveTree(path);
 }
 
-// Settles the leftovers of one model: its old folder goes back where the
-// model's own folder is missing, and whatever transient folder remains is
-// removed. False when a leftover stays.
+// Moves every entry of `from` into `into`, then removes `from`, now empty.
+bool MoveEntries(platform::Host& host, const std::string& from, const std::string& into) {
+  std::vector<std::string> names;
+  if (!host.ListFolder(from, names)) return false;
+  for (const std::string& name : names) {
+    if (host.Rename(from + "\\" + name, into + "\\" + name) != platform::MoveResult::kMoved) return false;
+  }
+  return host.SyncFolder(into) && host.RemoveTree(from);
+}
+
+// Removes every entry of the folder `folder`, leaving it empty.
+bool EmptyFolder(platform::Host& host, const std::string& folder) {
+  std::vector<std::string> names;
+  if (!host.ListFolder(folder, names)) return false;
+  for (const std::string& name : names) {
+    if (!host.RemoveTree(folder + "\\" + name)) return false;
+  }
+  return true;
+}
+
+// Carries a replacement by content on from where it stands: `ready` is a
+// complete new copy while the model's folder may still hold some of the old
+// contents; `moving` one whose contents go into the model's folder, which
+// holds nothing of the old ones any more. Either is renamed to the model's
+// name where that is missing. False when a step fails: what stands stays
+// for the next run to carry on.
+bool FinishByContent(platform::Host& host, const std::string& makerFolder, const std::string& model) {
+  const std::string modelFolder = makerFolder + model;
+  const std::string ready = makerFolder + ReadyCopyName(model);
+  const std::string moving = makerFolder + MovingCopyName(model);
+  if (!host.Exists(modelFolder)) {
+    for (const std::string& copy : {moving, ready}) {
+      if (host.Exists(copy)) {
+        return host.Rename(copy, modelFolder) == platform::MoveResult::kMoved && host.SyncFolder(makerFolder);
+      }
+    }
+  }
+  if (host.Exists(ready) &&
+      (!EmptyFolder(host, modelFolder) || !host.SyncFolder(modelFolder) ||
+       host.Rename(ready, moving) != platform::MoveResult::kMoved || !host.SyncFolder(makerFolder))) {
+    return false;
+  }
+  if (host.Exists(moving) && !MoveEntries(host, moving, modelFolder)) return false;
+  // Done only when neither copy is left.
+  return host.SyncFolder(makerFolder) && !host.Exists(ready) && !host.Exists(moving);
+}
+
+// Replaces the model's folder, which this file system cannot move, by
+// content: the complete, flushed new copy is marked ready under a second
+// transient name (a folder the run made itself can be renamed), only then is
+// the old folder emptied, and the new contents are moved into it.
+bool ReplaceByContent(platform::Host& host, const std::string& makerFolder, const std::string& model,
+                      const std::string& newCopy) {
+  if (host.Rename(newCopy, makerFolder + ReadyCopyName(model)) != platform::MoveResult::kMoved ||
+      !host.SyncFolder(makerFolder)) {
+    return false;
+  }
+  return FinishByContent(host, makerFolder, model);
+}
+
+// Settles the leftovers of one model: an interrupted replacement by content
+// is carried on from its complete new copy, the old folder goes back where
+// the model's own folder is missing, and whatever transient folder remains
+// is removed. False when a leftover stays.
 bool SettleLeftovers(platform::Host& host, const std::string& makerFolder, const std::string& model) {
   const std::string modelFolder = makerFolder + model;
   const std::string oldFolder = makerFolder + OldFolderName(model);
+  if ((host.Exists(makerFolder + ReadyCopyName(model)) || host.Exists(makerFolder + MovingCopyName(model))) &&
+      !FinishByContent(host, makerFolder, model)) {
+    return false;
+  }
   // A run cut short between the two renames of a swap left the model's last
   // complete folder under the old name: it goes back before anything else.
-  if (!host.Exists(modelFolder) && host.IsFolder(oldFolder) && !host.Rename(oldFolder, modelFolder)) {
+  if (!host.Exists(modelFolder) && host.IsFolder(oldFolder) &&
+      host.Rename(oldFolder, modelFolder) != platform::MoveResult::kMoved) {
     return false;
   }
   return ClearAway(host, makerFolder + NewCopyName(model)) && ClearAway(host, oldFolder);
@@ -32,7 +100,7 @@ bool SettleLeftovers(platform::Host& host, const std::string& makerFolder, const
 
 // The model whose transient folder `name` is, or "" when it is none.
 std::string TransientOwner(const std::string& name) {
-  for (const std::string_view suffix : {kNewCopySuffix, kOldFolderSuffix}) {
+  for (const std::string_view suffix : {kNewCopySuffix, kOldFolderSuffix, kReadyCopySuffix, kMovingCopySuffix}) {
     if (name.size() > suffix.size() + 1 && name.front() == '.' && name.ends_with(suffix)) {
       return name.substr(1, name.size() - suffix.size() - 1);
     }
@@ -41,21 +109,35 @@ std::string TransientOwner(const std::string& name) {
 }
 
 // Puts the new copy at the model's path, where the old folder stands. On
-// success `displaced` names where the old folder went.
-bool SwapIn(platform::Host& host, const std::string& newCopy, const std::string& modelFolder,
-            const std::string& oldFolder, std::string& displaced) {
+// success `displaced` names where the old folder went, if anywhere.
+bool SwapIn(platform::Host& host, const std::string& makerFolder, const std::string& model,
+            const std::string& newCopy, std::string& displaced) {
+  const std::string modelFolder = makerFolder + model;
+  const std::string oldFolder = makerFolder + OldFolderName(model);
   switch (host.Exchange(newCopy, modelFolder)) {
-    case platform::ExchangeResult::kExchanged:
+    case platform::MoveResult::kMoved:
       displaced = newCopy;
       return true;
-    case platform::ExchangeResult::kFailed:
+    case platform::MoveResult::kImmovable:
+      host.Explain({"model-replaced-by-content", modelFolder, model});
+      return ReplaceByContent(host, makerFolder, model, newCopy);
+    case platform::MoveResult::kFailed:
       return false;
-    case platform::ExchangeResult::kUnsupported:
+    case platform::MoveResult::kUnsupported:
       break;
   }
   // Without an atomic exchange: the old folder aside, then the new one in.
-  if (!host.Rename(modelFolder, oldFolder)) return false;
-  if (!host.Rename(newCopy, modelFolder)) {
+  switch (host.Rename(modelFolder, oldFolder)) {
+    case platform::MoveResult::kMoved:
+      break;
+    case platform::MoveResult::kImmovable:
+      host.Explain({"model-replaced-by-content", modelFolder, model});
+      return ReplaceByContent(host, makerFolder, model, newCopy);
+    case platform::MoveResult::kUnsupported:
+    case platform::MoveResult::kFailed:
+      return false;
+  }
+  if (host.Rename(newCopy, modelFolder) != platform::MoveResult::kMoved) {
     host.Rename(oldFolder, modelFolder);
     return false;
   }
@@ -68,6 +150,10 @@ bool SwapIn(platform::Host& host, const std::string& newCopy, const std::string&
 std::string NewCopyName(const std::string& model) { return "." + model + std::string(kNewCopySuffix); }
 
 std::string OldFolderName(const std::string& model) { return "." + model + std::string(kOldFolderSuffix); }
+
+std::string ReadyCopyName(const std::string& model) { return "." + model + std::string(kReadyCopySuffix); }
+
+std::string MovingCopyName(const std::string& model) { return "." + model + std::string(kMovingCopySuffix); }
 
 bool IsTransientName(const std::string& name) { return !TransientOwner(name).empty(); }
 
@@ -86,7 +172,6 @@ bool ReplaceModelFolder(platform::Host& host, const std::string& makerFolder,
                         const std::string& model, const std::string& source) {
   const std::string modelFolder = makerFolder + model;
   const std::string newCopy = makerFolder + NewCopyName(model);
-  const std::string oldFolder = makerFolder + OldFolderName(model);
 
   if (!host.MakeFolders(makerFolder)) {
     host.Explain({"store-folder-not-made", makerFolder, ""});
@@ -111,8 +196,8 @@ bool ReplaceModelFolder(platform::Host& host, const std::string& makerFolder,
   }
 
   std::string displaced;
-  const bool inPlace = replacing ? SwapIn(host, newCopy, modelFolder, oldFolder, displaced)
-                                 : host.Rename(newCopy, modelFolder);
+  const bool inPlace = replacing ? SwapIn(host, makerFolder, model, newCopy, displaced)
+                                 : host.Rename(newCopy, modelFolder) == platform::MoveResult::kMoved;
   if (!inPlace) {
     host.Explain({"model-not-swapped", modelFolder, ""});
     ClearAway(host, newCopy);

@@ -12,22 +12,29 @@
 namespace job {
 
 // The transient names beside a model's folder: the new copy while it is
-// written, and the old folder between the swap and its removal. A leading
-// "." and the tool's own suffix keep them apart from any real model name;
-// the store is read only under model names, so a leftover never counts as
-// installed.
+// written, and the old folder between the swap and its removal. Where the
+// file system cannot move the model's folder (the lower layer of an
+// overlay), its contents are replaced instead: the complete new copy is
+// renamed "ready" before anything of the old folder is touched, and
+// "moving" once the old contents are gone and the new ones move in. A
+// leading "." and the tool's own suffix keep them apart from any real model
+// name; the store is read only under model names, so a leftover never counts
+// as installed.
 std::string NewCopyName(const std::string& model);
 std::string OldFolderName(const std::string& model);
+std::string ReadyCopyName(const std::string& model);
+std::string MovingCopyName(const std::string& model);
 // True when `name` has the form of a transient name. Such a name is never a
 // model's own: the job refuses to install a model under it.
 bool IsTransientName(const std::string& name);
 
 // Clears what interrupted earlier replacements left in `makerFolder`, for
 // every model, so that leftovers go with the next run even when it installs
-// nothing: each new copy is removed, and each old folder too, unless its
-// model's own folder is missing; the old folder is then the model's last
-// complete folder and is put back. Nothing else is touched. A leftover that
-// cannot be cleared stays; it never counts as installed.
+// nothing: an interrupted replacement by content is carried on from its
+// ready (complete) copy; each new copy is removed, and each old folder too,
+// unless its model's own folder is missing; the old folder is then the
+// model's last complete folder and is put back. Nothing else is touched. A
+// leftover that cannot be cleared stays; it never counts as installed.
 void ClearLeftovers(platform::Host& host, const std::string& makerFolder);
 
 // Makes `source` (a folder) the folder `model` inside `makerFolder` (a path

@@ -481,36 +481,38 @@ bool DryRunHost::CopyTree(const std::string& source, const std::string& destinat
   return true;
 }
 
-bool DryRunHost::Rename(const std::string& from, const std::string& to) {
+MoveResult DryRunHost::Rename(const std::string& from, const std::string& to) {
   const Place source = Locate(from);
   const Place target = Locate(to);
   if (source.side == Side::kShadow && target.side == Side::kShadow) return real_.Rename(source.system, target.system);
-  if (source.side != Side::kElsewhere || target.side != Side::kElsewhere) return false;
+  if (source.side != Side::kElsewhere || target.side != Side::kElsewhere) return MoveResult::kFailed;
   if (!ExistsAt(source) || ExistsAt(target)) {
     Explain({kRefused, to, ExistsAt(target) ? "already exists" : from + " does not exist"});
-    return false;
+    return MoveResult::kFailed;
   }
-  if (!MayWriteIn(Parent(source), kRefused, from) || !MayWriteIn(Parent(target), kRefused, to)) return false;
+  if (!MayWriteIn(Parent(source), kRefused, from) || !MayWriteIn(Parent(target), kRefused, to)) {
+    return MoveResult::kFailed;
+  }
   const bool folder = IsFolderAt(source);
   SetElsewhere(source.system, false, false);
   SetElsewhere(target.system, true, folder);
-  return true;
+  return MoveResult::kMoved;
 }
 
-ExchangeResult DryRunHost::Exchange(const std::string& first, const std::string& second) {
+MoveResult DryRunHost::Exchange(const std::string& first, const std::string& second) {
   const Place a = Locate(first);
   const Place b = Locate(second);
   if (a.side != Side::kElsewhere || b.side != Side::kElsewhere || !ExistsAt(a) || !ExistsAt(b)) {
-    return ExchangeResult::kFailed;
+    return MoveResult::kFailed;
   }
   if (!MayWriteIn(Parent(a), kRefused, first) || !MayWriteIn(Parent(b), kRefused, second)) {
-    return ExchangeResult::kFailed;
+    return MoveResult::kFailed;
   }
   const bool aFolder = IsFolderAt(a);
   const bool bFolder = IsFolderAt(b);
   SetElsewhere(a.system, true, bFolder);
   SetElsewhere(b.system, true, aFolder);
-  return ExchangeResult::kExchanged;
+  return MoveResult::kMoved;
 }
 
 bool DryRunHost::ListFolder(const std::string& path, std::vector<std::string>& names) {

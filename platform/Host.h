@@ -52,7 +52,13 @@ enum class MessageIcon { kInformation, kError };
 // The file in a locked folder that the lock is held on.
 inline constexpr const char* kLockFileName = ".lumora-monitor-file-setting.lock";
 
-enum class ExchangeResult { kExchanged, kUnsupported, kFailed };
+// What a rename or an exchange of names did.
+enum class MoveResult {
+  kMoved,
+  kUnsupported,  // the file system cannot exchange names (an exchange only)
+  kImmovable,    // the file system cannot move that folder (a lower layer of an overlay)
+  kFailed,       // anything else
+};
 
 // Why a step is about to fail, or what it decided: for a check that explains
 // what a run would do. `code` is a stable name of the case, `object` the
@@ -134,9 +140,9 @@ class Host {
   virtual bool CopyTree(const std::string& source, const std::string& destination,
                         const std::string& attributesFrom) = 0;
   // Renames `from` to `to` (which must not exist) on the same file system.
-  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+  virtual MoveResult Rename(const std::string& from, const std::string& to) = 0;
   // Swaps two existing names atomically, where the file system can.
-  virtual ExchangeResult Exchange(const std::string& first, const std::string& second) = 0;
+  virtual MoveResult Exchange(const std::string& first, const std::string& second) = 0;
   // The names in a folder, "." and ".." left out, in no particular order.
   // False when the folder cannot be read.
   virtual bool ListFolder(const std::string& path, std::vector<std::string>& names) = 0;

@@ -125,14 +125,20 @@ bool ReadAttributes(int folder, const char* name, Attributes& attributes) {
   return true;
 }
 
-// Gives an open file or folder its owner and group where the process may
-// set them (the group alone, or neither, where it may not), then its bits:
-// a change of owner clears set-id bits.
+// True when a call's error says that the file system keeps no owners or
+// permission bits (FAT and exFAT through FUSE, say), rather than that this
+// process may not set them: the files are the process's own, just made.
+bool KeepsNoAttributes(int error) { return error == ENOSYS || error == EOPNOTSUPP || error == EPERM; }
+
+// Gives an open file or folder, which the process has just made, its owner
+// and group where the process may set them (the group alone, or neither,
+// where it may not), then its bits: a change of owner clears set-id bits.
+// On a file system that keeps no owners or bits the file goes without.
 bool Apply(int fd, const Attributes& attributes, mode_t mode) {
   if (::fchown(fd, attributes.owner, attributes.group) != 0) {
     [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), attributes.group);
   }
-  return ::fchmod(fd, mode) == 0;
+  return ::fchmod(fd, mode) == 0 || KeepsNoAttributes(errno);
 }
 
 // What a copy works with: the attributes it gives, whether its source lies
@@ -296,32 +302,45 @@ bool LinuxHost::CopyTree(const std::string& source, const std::string& destinati
          FlushCopy(targetFolder.get(), written);
 }
 
-bool LinuxHost::Rename(const std::string& from, const std::string& to) {
+namespace {
+
+// What a failed rename's error says: EXDEV from a rename within one folder
+// tree means the file system cannot move that folder (an overlay whose lower
+// layer holds it, mounted without redirect_dir, as container engines mount
+// them).
+MoveResult MoveFailure(int error) { return error == EXDEV ? MoveResult::kImmovable : MoveResult::kFailed; }
+
+}  // namespace
+
+MoveResult LinuxHost::Rename(const std::string& from, const std::string& to) {
   const ForgettingFolders forget(packageFolder_);
   const ResolvedPath source = Resolve(from);
   const ResolvedPath target = Resolve(to);
-  if (!source.reachable || !target.reachable) return false;
+  if (!source.reachable || !target.reachable) return MoveResult::kFailed;
   // Never replace what stands at the target.
   if (::renameat2(source.folder, source.name.c_str(), target.folder, target.name.c_str(), RENAME_NOREPLACE) ==
       0) {
-    return true;
+    return MoveResult::kMoved;
   }
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return MoveFailure(errno);
   struct stat info;
-  if (::fstatat(target.folder, target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return false;
-  return ::renameat(source.folder, source.name.c_str(), target.folder, target.name.c_str()) == 0;
+  if (::fstatat(target.folder, target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return MoveResult::kFailed;
+  if (::renameat(source.folder, source.name.c_str(), target.folder, target.name.c_str()) == 0) {
+    return MoveResult::kMoved;
+  }
+  return MoveFailure(errno);
 }
 
-ExchangeResult LinuxHost::Exchange(const std::string& first, const std::string& second) {
+MoveResult LinuxHost::Exchange(const std::string& first, const std::string& second) {
   const ForgettingFolders forget(packageFolder_);
   const ResolvedPath one = Resolve(first);
   const ResolvedPath other = Resolve(second);
-  if (!one.reachable || !other.reachable) return ExchangeResult::kFailed;
+  if (!one.reachable || !other.reachable) return MoveResult::kFailed;
   if (::renameat2(one.folder, one.name.c_str(), other.folder, other.name.c_str(), RENAME_EXCHANGE) == 0) {
-    return ExchangeResult::kExchanged;
+    return MoveResult::kMoved;
   }
-  if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return ExchangeResult::kUnsupported;
-  return ExchangeResult::kFailed;
+  if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return MoveResult::kUnsupported;
+  return MoveFailure(errno);
 }
 
 bool LinuxHost::ListFolder(const std::string& path, std::vector<std::string>& names) {

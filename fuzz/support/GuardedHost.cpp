@@ -123,18 +123,18 @@ bool GuardedHost::CopyTree(const std::string& source, const std::string& destina
   return copied;
 }
 
-bool GuardedHost::Rename(const std::string& from, const std::string& to) {
+platform::MoveResult GuardedHost::Rename(const std::string& from, const std::string& to) {
   const bool canAct = Confine("Rename", from, false, false) && Confine("Rename", to, false, false);
-  const bool renamed = real_.Rename(from, to);
-  ExpectRefused("Rename", from + "\" to \"" + to, canAct, renamed);
+  const platform::MoveResult renamed = real_.Rename(from, to);
+  ExpectRefused("Rename", from + "\" to \"" + to, canAct, renamed == platform::MoveResult::kMoved);
   return renamed;
 }
 
-platform::ExchangeResult GuardedHost::Exchange(const std::string& first, const std::string& second) {
+platform::MoveResult GuardedHost::Exchange(const std::string& first, const std::string& second) {
   const bool canAct = Confine("Exchange", first, false, false) && Confine("Exchange", second, false, false);
-  const platform::ExchangeResult result = real_.Exchange(first, second);
+  const platform::MoveResult result = real_.Exchange(first, second);
   ExpectRefused("Exchange", first + "\" with \"" + second, canAct,
-                result == platform::ExchangeResult::kExchanged);
+                result == platform::MoveResult::kMoved);
   return result;
 }
 

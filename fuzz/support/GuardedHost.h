@@ -33,8 +33,8 @@ class GuardedHost : public platform::Host {
   bool RemoveTree(const std::string& path) override;
   bool CopyTree(const std::string& source, const std::string& destination,
                 const std::string& attributesFrom) override;
-  bool Rename(const std::string& from, const std::string& to) override;
-  platform::ExchangeResult Exchange(const std::string& first, const std::string& second) override;
+  platform::MoveResult Rename(const std::string& from, const std::string& to) override;
+  platform::MoveResult Exchange(const std::string& first, const std::string& second) override;
   bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
   bool SyncFolder(const std::string& path) override;
   bool CurrentDirectory(std::string& path) override;

@@ -161,13 +161,28 @@ bool TestHost::CopyTree(const std::string& source, const std::string& destinatio
   return copied;
 }
 
-bool TestHost::Rename(const std::string& from, const std::string& to) {
-  return !Record("Rename", from, to) && real_.Rename(from, to);
+namespace {
+
+// Whether `path` lies in (or is) a folder a replacement makes itself.
+bool MadeByTheRun(const std::string& path) {
+  for (const char* suffix : {".lmfs-new", ".lmfs-ready", ".lmfs-moving"}) {
+    if (path.find(suffix) != std::string::npos) return true;
+  }
+  return false;
 }
 
-ExchangeResult TestHost::Exchange(const std::string& first, const std::string& second) {
-  if (Record("Exchange", first, second)) return ExchangeResult::kFailed;
-  if (exchangeUnsupported) return ExchangeResult::kUnsupported;
+}  // namespace
+
+MoveResult TestHost::Rename(const std::string& from, const std::string& to) {
+  if (Record("Rename", from, to)) return MoveResult::kFailed;
+  if (foldersImmovable && !MadeByTheRun(from) && real_.IsFolder(from)) return MoveResult::kImmovable;
+  return real_.Rename(from, to);
+}
+
+MoveResult TestHost::Exchange(const std::string& first, const std::string& second) {
+  if (Record("Exchange", first, second)) return MoveResult::kFailed;
+  if (exchangeUnsupported) return MoveResult::kUnsupported;
+  if (foldersImmovable) return MoveResult::kImmovable;
   return real_.Exchange(first, second);
 }
 

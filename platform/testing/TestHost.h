@@ -48,6 +48,9 @@ class TestHost : public Host {
   bool copyBreaksHalfway = false;
   // Exchange answers "unsupported", as on a file system without it.
   bool exchangeUnsupported = false;
+  // Folders the run did not make itself cannot be moved, as in the lower
+  // layer of an overlay: exchanges and renames of them answer "immovable".
+  bool foldersImmovable = false;
   // Each write call writes at most this many bytes (a partial write).
   std::size_t maxBytesPerWrite = std::numeric_limits<std::size_t>::max();
   // Answer of InitializeFramework (when not failed by a rule).
@@ -70,8 +73,8 @@ class TestHost : public Host {
   bool RemoveTree(const std::string& path) override;
   bool CopyTree(const std::string& source, const std::string& destination,
                 const std::string& attributesFrom) override;
-  bool Rename(const std::string& from, const std::string& to) override;
-  ExchangeResult Exchange(const std::string& first, const std::string& second) override;
+  MoveResult Rename(const std::string& from, const std::string& to) override;
+  MoveResult Exchange(const std::string& first, const std::string& second) override;
   bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
   bool SyncFolder(const std::string& path) override;
   bool CurrentDirectory(std::string& path) override;

@@ -1,8 +1,9 @@
 // A three-model installation through the tool's whole run sequence, once
 // cleanly and then once for every host call it makes with that one call
 // failed, once with a folder copy that breaks off halfway through a file,
-// and once more for every call of the installation step on a file system
-// without an atomic exchange.
+// once more for every call of the installation step on a file system
+// without an atomic exchange, and once more on one whose existing folders
+// cannot be moved at all (the lower layer of an overlay).
 //
 // After every run:
 // - each model folder in the store is the old complete one or the new
@@ -151,6 +152,7 @@ struct Fault {
   Step step = Step::kStartUp;             // the step it belongs to
   bool copyBreaksHalfway = false;
   bool exchangeUnsupported = false;
+  bool foldersImmovable = false;
 
   std::string Describe() const {
     std::ostringstream text;
@@ -161,6 +163,7 @@ struct Fault {
     }
     if (copyBreaksHalfway) text << " copy breaks halfway";
     if (exchangeUnsupported) text << " without exchange";
+    if (foldersImmovable) text << " folders immovable";
     return text.str();
   }
 };
@@ -188,6 +191,7 @@ class Installation {
     if (fault.failedCall) host_.FailCallNumber(*fault.failedCall);
     host_.copyBreaksHalfway = fault.copyBreaksHalfway;
     host_.exchangeUnsupported = fault.exchangeUnsupported;
+    host_.foldersImmovable = fault.foldersImmovable;
     std::string program = "LumoraMonitorFileSetting";
     std::string quiet = "/q";
     char* argv[] = {program.data(), quiet.data(), nullptr};
@@ -334,10 +338,11 @@ struct CleanRun {
   std::vector<Step> steps;
 };
 
-CleanRun RunCleanly(bool exchangeUnsupported) {
+CleanRun RunCleanly(bool exchangeUnsupported, bool foldersImmovable = false) {
   Installation installation;
   Fault none;
   none.exchangeUnsupported = exchangeUnsupported;
+  none.foldersImmovable = foldersImmovable;
   const int exitCode = installation.Run(none);
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(installation.IsFullyNew());
@@ -418,6 +423,44 @@ TEST(FaultInjection, WithoutAtomicExchangeEveryFailedInstallationCallKeepsEachMo
     if (clean.steps[i] == Step::kInstallProfiles) indices.push_back(i);
   }
   EXPECT_EQ(FailEachCall(clean, indices, true), "");
+}
+
+// Where the store's folders cannot be moved, a model is replaced by its
+// contents: a failed call may leave a model's folder part old, but only once
+// its complete new copy is marked ready beside it, and the next run carries
+// the replacement on. Every run that reports success leaves the store fully
+// new, and the run after any failure does.
+TEST(FaultInjection, WhereFoldersCannotMoveEveryFailedInstallationCallIsFinishedByTheNextRun) {
+  const CleanRun clean = RunCleanly(false, true);
+  std::vector<std::string> problems;
+  for (std::size_t index = 0; index < clean.calls.size(); ++index) {
+    if (clean.steps[index] != Step::kInstallProfiles) continue;
+    Fault fault;
+    fault.failedCall = index;
+    fault.call = clean.calls[index];
+    fault.step = clean.steps[index];
+    fault.foldersImmovable = true;
+    Installation installation;
+    const int exitCode = installation.Run(fault);
+    if (exitCode == 0 && !installation.IsFullyNew()) {
+      problems.push_back(fault.Describe() + ": success reported while the store is not fully new");
+    }
+    const std::vector<std::string> names = installation.StoreNames();
+    for (const char* model : {"A", "B"}) {
+      const bool kept = std::find(names.begin(), names.end(), model) != names.end() ||
+                        std::find(names.begin(), names.end(), job::ReadyCopyName(model)) != names.end() ||
+                        std::find(names.begin(), names.end(), job::MovingCopyName(model)) != names.end();
+      if (!kept) problems.push_back(fault.Describe() + ": model lost: " + model);
+    }
+    Fault none;
+    none.foldersImmovable = true;
+    const int again = installation.Run(none);
+    if (again != 0 || !installation.IsFullyNew() ||
+        installation.StoreNames() != std::vector<std::string>{"A", "B", "C", "D"}) {
+      problems.push_back(fault.Describe() + ": the next run did not finish the replacement");
+    }
+  }
+  EXPECT_EQ(Join(problems), "");
 }
 
 }  // namespace

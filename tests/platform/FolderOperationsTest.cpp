@@ -69,15 +69,15 @@ TEST_F(FolderOperationsTest, CopyTreeCopiesFilesAndFoldersAndRefusesLinks) {
 TEST_F(FolderOperationsTest, RenameNeverReplacesAndExchangeSwaps) {
   WriteFile(root / "A" / "a", "a");
   WriteFile(root / "B" / "b", "b");
-  EXPECT_FALSE(host.Rename(root.str() + "/A", root.str() + "/B"));
+  EXPECT_EQ(host.Rename(root.str() + "/A", root.str() + "/B"), platform::MoveResult::kFailed);
   EXPECT_TRUE(fs::exists(root / "B" / "b"));
   ASSERT_EQ(host.Exchange(root.str() + "\\A", root.str() + "\\B"),
-            platform::ExchangeResult::kExchanged);
+            platform::MoveResult::kMoved);
   EXPECT_TRUE(fs::exists(root / "A" / "b"));
   EXPECT_TRUE(fs::exists(root / "B" / "a"));
-  EXPECT_TRUE(host.Rename(root.str() + "/A", root.str() + "/C"));
+  EXPECT_EQ(host.Rename(root.str() + "/A", root.str() + "/C"), platform::MoveResult::kMoved);
   EXPECT_TRUE(fs::exists(root / "C" / "b"));
-  EXPECT_EQ(host.Exchange(root.str() + "/A", root.str() + "/B"), platform::ExchangeResult::kFailed);
+  EXPECT_EQ(host.Exchange(root.str() + "/A", root.str() + "/B"), platform::MoveResult::kFailed);
   EXPECT_TRUE(host.SyncFolder(root.str()));
 }
 

@@ -103,7 +103,7 @@ TEST_P(PackageFolderTest, NothingIsReachedThroughALinkOrUpwards) {
     EXPECT_FALSE(host.Exists(viaLink)) << viaLink;
     EXPECT_EQ(host.CreateFile(viaLink, true), nullptr) << viaLink;
     EXPECT_FALSE(host.RemoveTree(viaLink)) << viaLink;
-    EXPECT_FALSE(host.Rename(viaLink, "moved.txt")) << viaLink;
+    EXPECT_EQ(host.Rename(viaLink, "moved.txt"), platform::MoveResult::kFailed) << viaLink;
   }
   for (const std::string& up : {std::string("../outside/secret.txt"), Package() + "/../outside/secret.txt",
                                 std::string("..\\outside\\secret.txt"), std::string("own.txt/../../outside/secret.txt")}) {
