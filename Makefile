@@ -134,6 +134,19 @@ fresh-machines:
 	$(call install-missing,$(FRESH_PACKAGES))
 	tests/fresh-machine.sh demo deb
 
+# --- File systems a store may live on: the replacement of model folders,
+# with a kill at every mutating step, on ext4, xfs, btrfs, tmpfs, exFAT and
+# FAT through FUSE and an overlay (tests/filesystems/run-matrix.sh). Needs
+# root; CI runs it.
+FS_PACKAGES := strace e2fsprogs xfsprogs btrfs-progs dosfstools fusefat exfat-fuse exfatprogs python3
+
+.PHONY: test-filesystems
+test-filesystems: deps
+	$(call install-missing,$(FS_PACKAGES))
+	$(call configure,$(NORMAL_PRESET))
+	$(call compile,$(NORMAL_PRESET),--target LumoraMonitorFileSetting lumora-monitor-file-check wrap-monitor-file)
+	tests/filesystems/run-matrix.sh build/$(NORMAL_PRESET)
+
 # --- Real dialogs: the tool's messages as zenity dialogs on an X server of
 # their own (Xvfb), under UTF-8 and legacy Japanese locales. `make test` runs
 # these too where Xvfb and zenity are installed, and skips them otherwise.

@@ -1,5 +1,6 @@
 #include "job/ModelFolderReplacement.h"
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -18,14 +19,24 @@ bool ClearAway(platform::Host& host, const std::string& path) {
   return !host.Exists(path) || host.RemoveTree(path);
 }
 
-// Moves every entry of `from` into `into`, then removes `from`, now empty.
+// Moves every entry of the folder `from` into the folder `into`, file by
+// file: a folder is made anew (or taken where a move cut short made it) and
+// filled, then removed from `from`; a folder itself is never renamed, since
+// some file systems lose a folder's contents when they rename it. `from` is
+// left empty.
 bool MoveEntries(platform::Host& host, const std::string& from, const std::string& into) {
   std::vector<std::string> names;
   if (!host.ListFolder(from, names)) return false;
   for (const std::string& name : names) {
-    if (host.Rename(from + "\\" + name, into + "\\" + name) != platform::MoveResult::kMoved) return false;
+    const std::string source = from + "\\" + name;
+    const std::string target = into + "\\" + name;
+    if (host.IsFolder(source)) {
+      if (!host.MakeFolders(target) || !MoveEntries(host, source, target) || !host.RemoveTree(source)) return false;
+    } else if (host.Rename(source, target) != platform::MoveResult::kMoved) {
+      return false;
+    }
   }
-  return host.SyncFolder(into) && host.RemoveTree(from);
+  return host.SyncFolder(into);
 }
 
 // Removes every entry of the folder `folder`, leaving it empty.
@@ -35,47 +46,52 @@ bool EmptyFolder(platform::Host& host, const std::string& folder) {
   for (const std::string& name : names) {
     if (!host.RemoveTree(folder + "\\" + name)) return false;
   }
-  return true;
+  return host.SyncFolder(folder);
 }
 
-// Carries a replacement by content on from where it stands: `ready` is a
-// complete new copy while the model's folder may still hold some of the old
-// contents; `moving` one whose contents go into the model's folder, which
-// holds nothing of the old ones any more. Either is renamed to the model's
-// name where that is missing. False when a step fails: what stands stays
-// for the next run to carry on.
+// Makes the empty file `path`, flushed with the folder it stands in.
+bool MakeMark(platform::Host& host, const std::string& path, const std::string& folder) {
+  const std::unique_ptr<platform::OutputFile> mark = host.CreateFile(path, /*buffered=*/false);
+  return mark != nullptr && mark->Close() && host.SyncFolder(folder);
+}
+
+// Carries a replacement by content on from where it stands. The new copy is
+// complete once the mark "ready" stands beside it; the model's folder may
+// then still hold some of the old contents. The mark is renamed "moving" once
+// the old contents are all gone and the new ones move in, and it goes before
+// the emptied new copy does: while a mark stands, so does the copy. False
+// when a step fails: what stands stays for the next run to carry on.
 bool FinishByContent(platform::Host& host, const std::string& makerFolder, const std::string& model) {
   const std::string modelFolder = makerFolder + model;
+  const std::string newCopy = makerFolder + NewCopyName(model);
   const std::string ready = makerFolder + ReadyCopyName(model);
   const std::string moving = makerFolder + MovingCopyName(model);
-  if (!host.Exists(modelFolder)) {
-    for (const std::string& copy : {moving, ready}) {
-      if (host.Exists(copy)) {
-        return host.Rename(copy, modelFolder) == platform::MoveResult::kMoved && host.SyncFolder(makerFolder);
-      }
+  if (host.Exists(ready)) {
+    // A mark without its copy: nothing of the old folder was touched yet.
+    if (!host.IsFolder(newCopy)) return host.RemoveTree(ready) && host.SyncFolder(makerFolder);
+    if (!host.MakeFolders(modelFolder) || !EmptyFolder(host, modelFolder) ||
+        host.Rename(ready, moving) != platform::MoveResult::kMoved || !host.SyncFolder(makerFolder)) {
+      return false;
     }
   }
-  if (host.Exists(ready) &&
-      (!EmptyFolder(host, modelFolder) || !host.SyncFolder(modelFolder) ||
-       host.Rename(ready, moving) != platform::MoveResult::kMoved || !host.SyncFolder(makerFolder))) {
+  if (host.Exists(moving) && (!MoveEntries(host, newCopy, modelFolder) || !host.RemoveTree(moving) ||
+                              !host.SyncFolder(makerFolder) || !host.RemoveTree(newCopy))) {
     return false;
   }
-  if (host.Exists(moving) && !MoveEntries(host, moving, modelFolder)) return false;
-  // Done only when neither copy is left.
+  // Done only when neither mark is left.
   return host.SyncFolder(makerFolder) && !host.Exists(ready) && !host.Exists(moving);
 }
 
 // Replaces the model's folder, which this file system cannot move, by
-// content: the complete, flushed new copy is marked ready under a second
-// transient name (a folder the run made itself can be renamed), only then is
-// the old folder emptied, and the new contents are moved into it.
+// content: once the new copy is complete and flushed, the mark "ready" says
+// so, and only then is the old folder emptied and the new contents moved in.
+// `began` says that the mark may stand: the new copy must then stay.
 bool ReplaceByContent(platform::Host& host, const std::string& makerFolder, const std::string& model,
-                      const std::string& newCopy) {
-  if (host.Rename(newCopy, makerFolder + ReadyCopyName(model)) != platform::MoveResult::kMoved ||
-      !host.SyncFolder(makerFolder)) {
-    return false;
-  }
-  return FinishByContent(host, makerFolder, model);
+                      bool& began) {
+  began = true;
+  // Replaced when the new copy, moved in, is gone.
+  return MakeMark(host, makerFolder + ReadyCopyName(model), makerFolder) &&
+         FinishByContent(host, makerFolder, model) && !host.Exists(makerFolder + NewCopyName(model));
 }
 
 // Settles the leftovers of one model: an interrupted replacement by content
@@ -109,9 +125,10 @@ std::string TransientOwner(const std::string& name) {
 }
 
 // Puts the new copy at the model's path, where the old folder stands. On
-// success `displaced` names where the old folder went, if anywhere.
+// success `displaced` names where the old folder went, if anywhere;
+// `byContent` says that a replacement by content began.
 bool SwapIn(platform::Host& host, const std::string& makerFolder, const std::string& model,
-            const std::string& newCopy, std::string& displaced) {
+            const std::string& newCopy, std::string& displaced, bool& byContent) {
   const std::string modelFolder = makerFolder + model;
   const std::string oldFolder = makerFolder + OldFolderName(model);
   switch (host.Exchange(newCopy, modelFolder)) {
@@ -120,19 +137,20 @@ bool SwapIn(platform::Host& host, const std::string& makerFolder, const std::str
       return true;
     case platform::MoveResult::kImmovable:
       host.Explain({"model-replaced-by-content", modelFolder, model});
-      return ReplaceByContent(host, makerFolder, model, newCopy);
+      return ReplaceByContent(host, makerFolder, model, byContent);
     case platform::MoveResult::kFailed:
       return false;
     case platform::MoveResult::kUnsupported:
       break;
   }
   // Without an atomic exchange: the old folder aside, then the new one in.
+  host.Explain({"model-replaced-by-renames", modelFolder, model});
   switch (host.Rename(modelFolder, oldFolder)) {
     case platform::MoveResult::kMoved:
       break;
     case platform::MoveResult::kImmovable:
       host.Explain({"model-replaced-by-content", modelFolder, model});
-      return ReplaceByContent(host, makerFolder, model, newCopy);
+      return ReplaceByContent(host, makerFolder, model, byContent);
     case platform::MoveResult::kUnsupported:
     case platform::MoveResult::kFailed:
       return false;
@@ -196,11 +214,13 @@ bool ReplaceModelFolder(platform::Host& host, const std::string& makerFolder,
   }
 
   std::string displaced;
-  const bool inPlace = replacing ? SwapIn(host, makerFolder, model, newCopy, displaced)
+  bool byContent = false;
+  const bool inPlace = replacing ? SwapIn(host, makerFolder, model, newCopy, displaced, byContent)
                                  : host.Rename(newCopy, modelFolder) == platform::MoveResult::kMoved;
   if (!inPlace) {
     host.Explain({"model-not-swapped", modelFolder, ""});
-    ClearAway(host, newCopy);
+    // A replacement by content that began is carried on from its new copy.
+    if (!byContent) ClearAway(host, newCopy);
     return false;
   }
   // Until the maker folder's entries are on disk, a crash may undo the swap;

@@ -13,9 +13,10 @@ namespace job {
 
 // The transient names beside a model's folder: the new copy while it is
 // written, and the old folder between the swap and its removal. Where the
-// file system cannot move the model's folder (the lower layer of an
-// overlay), its contents are replaced instead: the complete new copy is
-// renamed "ready" before anything of the old folder is touched, and
+// file system cannot move the model's folder (the lower layer of an overlay,
+// or one that loses a folder's contents when renaming it), its contents are
+// replaced instead, and two empty marks stand beside the new copy: "ready"
+// once it is complete, before anything of the old folder is touched, then
 // "moving" once the old contents are gone and the new ones move in. A
 // leading "." and the tool's own suffix keep them apart from any real model
 // name; the store is read only under model names, so a leftover never counts
@@ -30,8 +31,8 @@ bool IsTransientName(const std::string& name);
 
 // Clears what interrupted earlier replacements left in `makerFolder`, for
 // every model, so that leftovers go with the next run even when it installs
-// nothing: an interrupted replacement by content is carried on from its
-// ready (complete) copy; each new copy is removed, and each old folder too,
+// nothing: an interrupted replacement by content is carried on from its new
+// copy where a mark says it is complete; each other new copy is removed, and each old folder too,
 // unless its model's own folder is missing; the old folder is then the
 // model's last complete folder and is put back. Nothing else is touched. A
 // leftover that cannot be cleared stays; it never counts as installed.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FolderMoving.h"
 #include "platform/NarrowText.h"
 #include "platform/PackageFolder.h"
 #include "platform/PathPlace.h"
@@ -59,8 +60,6 @@ std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-class NoLock : public FolderLock {};
 
 // A file read whole when it is opened: the run reads monitor files a byte at
 // a time, which in memory costs nothing.
@@ -135,6 +134,16 @@ class MemoryOutputFile : public OutputFile {
   bool closed_ = false;
 };
 
+// A file the dry run only judges: what is written goes nowhere.
+class DiscardingOutputFile : public OutputFile {
+ public:
+  bool Write(const void*, std::size_t size, std::size_t& written) override {
+    written = size;
+    return true;
+  }
+  bool Close() override { return true; }
+};
+
 // Every file the dry run writes goes in one write: what matters is what the
 // file holds and that it exists, not how its writes were cut.
 std::unique_ptr<OutputFile> Collected(std::unique_ptr<OutputFile> file) {
@@ -146,7 +155,6 @@ std::unique_ptr<OutputFile> Collected(std::unique_ptr<OutputFile> file) {
 
 DryRunHost::DryRunHost(LinuxHost& real, std::string shadowFolder, ExplanationSink sink)
     : real_(real), shadow_(std::move(shadowFolder)), sink_(std::move(sink)) {
-  real_.SetLockWait(std::chrono::milliseconds(0));
   real_.SetMakesLockFiles(false);
   if (!real_.CurrentDirectory(package_)) package_.clear();
 }
@@ -187,6 +195,11 @@ DryRunHost::Place DryRunHost::Parent(const Place& place) const {
   const std::string parent = ParentOf(place.relative);
   // Relative to the package folder, as the logic's own relative paths are.
   return Locate(parent.empty() ? std::string(".") : parent);
+}
+
+bool DryRunHost::MadeByRun(const Place& place) const {
+  const auto made = elsewhere_.find(place.system);
+  return place.side == Side::kElsewhere && made != elsewhere_.end() && made->second.exists;
 }
 
 bool DryRunHost::ExistsAt(const Place& place) {
@@ -376,7 +389,14 @@ std::unique_ptr<OutputFile> DryRunHost::CreateFile(const std::string& path, bool
   }
   const Place place = Locate(path);
   if (place.side == Side::kShadow) return Collected(real_.CreateFile(place.system, buffered));
-  // The run writes files only into its staging folders.
+  // Elsewhere the run writes only the marks of a replacement by content
+  // into a store: empty files, judged and not made.
+  if (place.side == Side::kElsewhere) {
+    if (!MayMakeNew(place, path)) return nullptr;
+    SetElsewhere(place.system, true, false);
+    return std::make_unique<DiscardingOutputFile>();
+  }
+  // Below the package folder it writes files only into its staging folders.
   if (place.side != Side::kPackage || place.relative.empty()) {
     Explain({kRefused, path, "not a file below the package folder"});
     return nullptr;
@@ -494,6 +514,9 @@ MoveResult DryRunHost::Rename(const std::string& from, const std::string& to) {
     return MoveResult::kFailed;
   }
   const bool folder = IsFolderAt(source);
+  if (folder && !MadeByRun(source) && HowFolderMoves(source.system) == FolderMoving::kCannotBeMoved) {
+    return MoveResult::kImmovable;
+  }
   SetElsewhere(source.system, false, false);
   SetElsewhere(target.system, true, folder);
   return MoveResult::kMoved;
@@ -507,6 +530,18 @@ MoveResult DryRunHost::Exchange(const std::string& first, const std::string& sec
   }
   if (!MayWriteIn(Parent(a), kRefused, first) || !MayWriteIn(Parent(b), kRefused, second)) {
     return MoveResult::kFailed;
+  }
+  // What the store's file system would answer, as far as its type tells.
+  for (const Place* place : {&a, &b}) {
+    if (MadeByRun(*place)) continue;
+    switch (HowFolderMoves(place->system)) {
+      case FolderMoving::kRenamesOnly:
+        return MoveResult::kUnsupported;
+      case FolderMoving::kCannotBeMoved:
+        return MoveResult::kImmovable;
+      case FolderMoving::kExchanges:
+        break;
+    }
   }
   const bool aFolder = IsFolderAt(a);
   const bool bFolder = IsFolderAt(b);
@@ -547,12 +582,11 @@ bool DryRunHost::SyncFolder(const std::string& path) { return IsFolderAt(Locate(
 bool DryRunHost::CurrentDirectory(std::string& path) { return real_.CurrentDirectory(path); }
 
 std::unique_ptr<FolderLock> DryRunHost::LockFolder(const std::string& path) {
+  // Another run in progress: the check waits for it as the run would, so
+  // that it never judges that run's staging folders or transient copies.
   std::unique_ptr<FolderLock> lock = real_.LockFolder(path);
-  if (lock != nullptr) return lock;
-  // Held by another run now: the run would wait for it, and the check goes
-  // on as if it had been released.
-  Explain({kLockHeld, path, ""});
-  return std::make_unique<NoLock>();
+  if (lock == nullptr) Explain({kLockHeld, path, ""});
+  return lock;
 }
 
 void DryRunHost::WritePause() {}

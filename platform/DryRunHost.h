@@ -7,8 +7,9 @@
 // files) is written into a private shadow folder instead and read back from
 // there; what it would write elsewhere (the profile store) is judged against
 // the real folders (do they exist, may this user write them) and answered,
-// never done. Locks are tried without waiting, messages are recorded, and the
-// write pause is skipped.
+// never done. Locks are waited for as the run would wait (another run in
+// progress is never judged), messages are recorded, and the write pause is
+// skipped.
 
 #include <functional>
 #include <map>
@@ -80,6 +81,8 @@ class DryRunHost : public Host {
   Place Locate(const std::string& path) const;
   Place Parent(const Place& place) const;
   bool ExistsAt(const Place& place);
+  // Whether the run would have made what stands at `place` (elsewhere).
+  bool MadeByRun(const Place& place) const;
   bool IsFolderAt(const Place& place);
   // Whether this user may add and remove entries in the folder `place`; when
   // not, explains why with `code` about `object`.

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -310,6 +311,67 @@ namespace {
 // them).
 MoveResult MoveFailure(int error) { return error == EXDEV ? MoveResult::kImmovable : MoveResult::kFailed; }
 
+// The folder that holds what `resolved` names, open for the calls below.
+Descriptor OpenParentOf(const ResolvedPath& resolved) {
+  if (resolved.folder != AT_FDCWD) return Descriptor(::fcntl(resolved.folder, F_DUPFD_CLOEXEC, 0));
+  const std::size_t slash = resolved.name.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : resolved.name.substr(0, slash);
+  return Descriptor(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+bool IsFolderAt(const ResolvedPath& resolved) {
+  struct stat info;
+  return ::fstatat(resolved.folder, resolved.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Tries, in the folder `parent`, whether renaming a folder keeps what it
+// holds: a folder of a transient name (which the next run's leftover rules
+// remove, should this be cut short) with one file, renamed once. True where
+// it cannot be tried.
+bool TryFolderRename(int parent) {
+  constexpr const char* kFirst = ".lmfs-probe.lmfs-new";
+  constexpr const char* kSecond = ".lmfs-probed.lmfs-new";
+  constexpr const char* kFirstFile = ".lmfs-probe.lmfs-new/held";
+  constexpr const char* kSecondFile = ".lmfs-probed.lmfs-new/held";
+  if (::mkdirat(parent, kFirst, 0700) != 0) return true;
+  Descriptor file(::openat(parent, kFirstFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  bool keeps = true;
+  if (file.valid() && ::write(file.get(), "x", 1) == 1 && ::close(file.release()) == 0 &&
+      ::renameat(parent, kFirst, parent, kSecond) == 0) {
+    struct stat info;
+    keeps = ::fstatat(parent, kSecondFile, &info, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  for (const char* name : {kFirstFile, kSecondFile}) ::unlinkat(parent, name, 0);
+  for (const char* name : {kFirst, kSecond}) ::unlinkat(parent, name, AT_REMOVEDIR);
+  return keeps;
+}
+
+}  // namespace
+
+bool LinuxHost::FolderRenameKeepsContents(const ResolvedPath& resolved) {
+  // Only a FUSE file system has been seen to lose a renamed folder's contents.
+  constexpr long kFuseMagic = 0x65735546;
+  Descriptor parent = OpenParentOf(resolved);
+  struct statfs system;
+  struct stat info;
+  if (!parent.valid() || ::fstatfs(parent.get(), &system) != 0 || static_cast<long>(system.f_type) != kFuseMagic ||
+      ::fstat(parent.get(), &info) != 0) {
+    return true;
+  }
+  const auto known = folderRenameKeepsContents_.find(info.st_dev);
+  if (known != folderRenameKeepsContents_.end()) return known->second;
+  const bool keeps = TryFolderRename(parent.get());
+  folderRenameKeepsContents_[info.st_dev] = keeps;
+  return keeps;
+}
+
+namespace {
+
+// A folder this file system would empty by renaming it cannot be moved.
+bool CannotMoveFolder(LinuxHost& host, const ResolvedPath& resolved) {
+  return IsFolderAt(resolved) && !host.FolderRenameKeepsContents(resolved);
+}
+
 }  // namespace
 
 MoveResult LinuxHost::Rename(const std::string& from, const std::string& to) {
@@ -317,6 +379,7 @@ MoveResult LinuxHost::Rename(const std::string& from, const std::string& to) {
   const ResolvedPath source = Resolve(from);
   const ResolvedPath target = Resolve(to);
   if (!source.reachable || !target.reachable) return MoveResult::kFailed;
+  if (CannotMoveFolder(*this, source)) return MoveResult::kImmovable;
   // Never replace what stands at the target.
   if (::renameat2(source.folder, source.name.c_str(), target.folder, target.name.c_str(), RENAME_NOREPLACE) ==
       0) {
@@ -336,6 +399,7 @@ MoveResult LinuxHost::Exchange(const std::string& first, const std::string& seco
   const ResolvedPath one = Resolve(first);
   const ResolvedPath other = Resolve(second);
   if (!one.reachable || !other.reachable) return MoveResult::kFailed;
+  if (CannotMoveFolder(*this, one) || CannotMoveFolder(*this, other)) return MoveResult::kImmovable;
   if (::renameat2(one.folder, one.name.c_str(), other.folder, other.name.c_str(), RENAME_EXCHANGE) == 0) {
     return MoveResult::kMoved;
   }

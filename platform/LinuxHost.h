@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <map>
 #include <string>
 
 #include "platform/Host.h"
@@ -55,6 +58,9 @@ class LinuxHost : public Host {
   std::unique_ptr<FolderLock> LockFolder(const std::string& path) override;
 
   void SetQuiet(bool quiet) override { quiet_ = quiet; }
+  // Whether renaming the folder `resolved` names keeps what it holds: some
+  // FUSE file systems empty a folder they rename. Tried once per file system.
+  bool FolderRenameKeepsContents(const ResolvedPath& resolved);
   void WritePause() override;
   void ShowMessage(const std::string& caption, const std::string& text,
                    MessageIcon icon) override;
@@ -67,6 +73,7 @@ class LinuxHost : public Host {
   unsigned writePauseMilliseconds_;
   std::chrono::milliseconds lockWait_;
   bool makesLockFiles_ = true;
+  std::map<dev_t, bool> folderRenameKeepsContents_;
   bool quiet_ = false;
   PackageFolder packageFolder_;
 };

@@ -105,8 +105,9 @@ std::string ProcessName(pid_t pid) {
 
 std::string WaitNotice(const std::string& folder, pid_t holder) {
   const bool japanese = IsJapaneseSetting(LanguageSettingOfEnvironment());
-  std::string text = japanese ? "LumoraMonitorFileSetting: " + folder + " のロックが解放されるのを待っています"
-                              : "LumoraMonitorFileSetting: waiting for the lock on " + folder;
+  const std::string program = std::string(program_invocation_short_name) + ": ";
+  std::string text = japanese ? program + folder + " のロックが解放されるのを待っています"
+                              : program + "waiting for the lock on " + folder;
   if (holder != 0) {
     const std::string who = std::to_string(holder) + " (" + ProcessName(holder) + ")";
     text += japanese ? "（保持しているプロセス: " + who + "）" : ", held by process " + who;

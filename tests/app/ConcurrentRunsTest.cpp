@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/Host.h"
+#include "tests/app/CheckAgreement.h"
 #include "tests/app/ToolWorkspace.h"
 #include "tools/MonitorFileFormat.h"
 
@@ -168,6 +169,23 @@ TEST_F(ConcurrentRuns, ARunWaitsForTheLockOnItsStoreBeforeTouchingIt) {
   EXPECT_EQ(run.get().status, 0);
   ExpectEveryModelComplete(0);
   EXPECT_FALSE(fs::exists(workspace.package() / "P"));
+}
+
+// A check started while a run works in the package folder waits for that
+// run, as a second run would, and never takes the run's own staging folder
+// for one left behind.
+TEST_F(ConcurrentRuns, ACheckDuringARunWaitsForItInsteadOfJudgingItsStagingFolder) {
+  ResetStore();
+  HeldLock lock(workspace.package());
+  fs::create_directory(workspace.package() / "P");  // the run's staging folder
+  std::future<ToolRun> check = std::async(std::launch::async, [this] {
+    return RunProgram(CheckPath(), {}, workspace.package(), BaseEnvironment(workspace.records()));
+  });
+  EXPECT_EQ(check.wait_for(kWhileHeld), std::future_status::timeout);
+  fs::remove(workspace.package() / "P");  // the run ends
+  lock.Release();
+  const ToolRun report = check.get();
+  EXPECT_EQ(report.status, 0) << report.standardOutput;
 }
 
 }  // namespace

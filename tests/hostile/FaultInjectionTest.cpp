@@ -227,6 +227,10 @@ class Installation {
     return ReadTree(Store() / "A") == TreeOf(kNewA) && ReadTree(Store() / "B") == TreeOf(kNewB) &&
            ReadTree(Store() / "C") == TreeOf(kNewC);
   }
+  bool IsOldOrNew(const std::string& model) const {
+    const Tree tree = ReadTree(Store() / model);
+    return model == "A" ? tree == TreeOf(kOldA) || tree == TreeOf(kNewA) : tree == TreeOf(kOldB) || tree == TreeOf(kNewB);
+  }
   bool IsOld() const {
     return ReadTree(Store() / "A") == TreeOf(kOldA) && ReadTree(Store() / "B") == TreeOf(kOldB) &&
            !fs::exists(Store() / "C");
@@ -446,18 +450,26 @@ TEST(FaultInjection, WhereFoldersCannotMoveEveryFailedInstallationCallIsFinished
       problems.push_back(fault.Describe() + ": success reported while the store is not fully new");
     }
     const std::vector<std::string> names = installation.StoreNames();
+    const auto has = [&names](const std::string& name) {
+      return std::find(names.begin(), names.end(), name) != names.end();
+    };
     for (const char* model : {"A", "B"}) {
-      const bool kept = std::find(names.begin(), names.end(), model) != names.end() ||
-                        std::find(names.begin(), names.end(), job::ReadyCopyName(model)) != names.end() ||
-                        std::find(names.begin(), names.end(), job::MovingCopyName(model)) != names.end();
-      if (!kept) problems.push_back(fault.Describe() + ": model lost: " + model);
+      // Neither old nor new only with its complete new copy marked beside it.
+      const bool marked = has(job::NewCopyName(model)) &&
+                          (has(job::ReadyCopyName(model)) || has(job::MovingCopyName(model)));
+      if (!installation.IsOldOrNew(model) && !marked) {
+        problems.push_back(fault.Describe() + ": model neither old nor new, and no complete copy: " + model);
+      }
     }
     Fault none;
     none.foldersImmovable = true;
     const int again = installation.Run(none);
     if (again != 0 || !installation.IsFullyNew() ||
         installation.StoreNames() != std::vector<std::string>{"A", "B", "C", "D"}) {
-      problems.push_back(fault.Describe() + ": the next run did not finish the replacement");
+      std::string names;
+      for (const std::string& name : installation.StoreNames()) names += name + " ";
+      problems.push_back(fault.Describe() + ": the next run did not finish the replacement (exit " +
+                         std::to_string(again) + ", store: " + names + ")");
     }
   }
   EXPECT_EQ(Join(problems), "");

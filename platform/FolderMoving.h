@@ -1,0 +1,24 @@
+#pragma once
+
+// How the file system a folder lies on lets a run move that folder, as far
+// as the system tells without trying: for a dry run, which cannot try.
+
+#include <string>
+
+namespace platform {
+
+enum class FolderMoving {
+  kExchanges,        // two names can be exchanged at once
+  kRenamesOnly,      // folders can be renamed, names not exchanged (FAT, exFAT, FUSE)
+  kCannotBeMoved,    // the folder stays where it is (a lower layer of an overlay; fusefat, which
+                     // empties a folder it renames)
+};
+
+// How the existing folder `folder` (an absolute path in the system's form)
+// can be moved. On an overlay mounted without redirect_dir, a folder that a
+// lower layer holds cannot be renamed; one the overlay's upper layer alone
+// holds can. Where the lower layers cannot be looked into, a folder there is
+// taken for one that cannot be moved.
+FolderMoving HowFolderMoves(const std::string& folder);
+
+}  // namespace platform
