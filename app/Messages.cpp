@@ -41,16 +41,16 @@ void ShowIncompatibleMessage(platform::Host& host, int textId, int major, int mi
                              const std::vector<std::string>& names) {
   host.ShowMessage(std::string(kMessageCaption),
                    ComposeIncompatibleMessage(LoadText(host, textId), major, minor, build, names),
-                   platform::MessageIcon::kInformation);
+                   platform::MessageIcon::kInformation, platform::MessageNote::kNone);
 }
 
-void ShowFinalMessage(platform::Host& host, int result) {
+void ShowFinalMessage(platform::Host& host, int result, bool anyRun) {
   if (result == 0) {
-    host.ShowMessage(std::string(kMessageCaption), LoadText(host, kSuccessText),
-                     platform::MessageIcon::kInformation);
+    host.ShowMessage(std::string(kMessageCaption), LoadText(host, kSuccessText), platform::MessageIcon::kInformation,
+                     anyRun ? platform::MessageNote::kNone : platform::MessageNote::kNothingInstalled);
   } else {
-    host.ShowMessage(std::string(kMessageCaption), LoadText(host, kFailureText),
-                     platform::MessageIcon::kError);
+    host.ShowMessage(std::string(kMessageCaption), LoadText(host, kFailureText), platform::MessageIcon::kError,
+                     platform::MessageNote::kSeeTheCheck);
   }
 }
 

@@ -29,7 +29,9 @@ void ShowIncompatibleMessage(platform::Host& host, int textId, int major, int mi
                              const std::vector<std::string>& names);
 
 // Shows the success message (result 0, information icon) or the failure
-// message (error icon).
-void ShowFinalMessage(platform::Host& host, int result);
+// message (error icon). The failure message points to the check; the success
+// message of a tool that found no product to run for says that nothing was
+// installed.
+void ShowFinalMessage(platform::Host& host, int result, bool anyRun);
 
 }  // namespace app

@@ -41,7 +41,9 @@ int RunToolSequence(platform::Host& host, int argc, char** argv) {
   const bool secondInstalled = IsProductInstalled(host, job::kSecondProductCode);
 
   int result = 0;
+  bool anyRun = false;
   if ((mainInstalled || switches.mainExtractOnly) && !switches.secondExtractOnly) {
+    anyRun = true;
     if (!RunProduct<Job>(host,
                          {1, switches.mainExtractOnly, switches.quiet, kMainIncompatibleText})) {
       result = -1;
@@ -49,12 +51,15 @@ int RunToolSequence(platform::Host& host, int argc, char** argv) {
   }
   // A failed main run leaves the second product alone.
   if ((secondInstalled || switches.secondExtractOnly) && !switches.mainExtractOnly && result == 0) {
+    anyRun = true;
     if (!RunProduct<Job>(
             host, {0, switches.secondExtractOnly, switches.quiet, kSecondIncompatibleText})) {
       result = -1;
     }
   }
-  if (!switches.quiet) ShowFinalMessage(host, result);
+  // With both extract-only switches nothing is meant to run: no word then.
+  const bool nothingMeantToRun = switches.mainExtractOnly && switches.secondExtractOnly;
+  if (!switches.quiet) ShowFinalMessage(host, result, anyRun || nothingMeantToRun);
   return result;
 }
 

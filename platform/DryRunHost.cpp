@@ -591,8 +591,9 @@ std::unique_ptr<FolderLock> DryRunHost::LockFolder(const std::string& path) {
 
 void DryRunHost::WritePause() {}
 
-void DryRunHost::ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon) {
-  messages_.push_back({caption, text, icon});
+void DryRunHost::ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon,
+                             MessageNote note) {
+  messages_.push_back({caption, text, icon, note});
 }
 
 void DryRunHost::Explain(const Explanation& explanation) {

@@ -26,6 +26,7 @@ struct RecordedMessage {
   std::string caption;
   std::string text;
   MessageIcon icon;
+  MessageNote note = MessageNote::kNone;
 };
 
 class DryRunHost : public Host {
@@ -62,7 +63,8 @@ class DryRunHost : public Host {
   bool CurrentDirectory(std::string& path) override;
   std::unique_ptr<FolderLock> LockFolder(const std::string& path) override;
   void WritePause() override;
-  void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon) override;
+  void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon,
+                   MessageNote note) override;
   void Explain(const Explanation& explanation) override;
 
  private:

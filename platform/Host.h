@@ -49,6 +49,14 @@ class FolderLock {
 
 enum class MessageIcon { kInformation, kError };
 
+// What the Linux forms of a message box add after the message's own text: a
+// pointer to the check after a failure, and a word when nothing was done.
+enum class MessageNote {
+  kNone,
+  kSeeTheCheck,        // run lumora-monitor-file-check to learn why
+  kNothingInstalled,   // no host product found in the records: nothing installed
+};
+
 // The file in a locked folder that the lock is held on.
 inline constexpr const char* kLockFileName = ".lumora-monitor-file-setting.lock";
 
@@ -166,9 +174,10 @@ class Host {
   virtual void SetQuiet(bool quiet) { (void)quiet; }
   // The pause after each successful write during zip extraction.
   virtual void WritePause() = 0;
-  // Shows a modal message and waits until the user has dismissed it.
-  virtual void ShowMessage(const std::string& caption, const std::string& text,
-                           MessageIcon icon) = 0;
+  // Shows a modal message and waits until the user has dismissed it. The
+  // note's text follows the message's own (in the user's language).
+  virtual void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon,
+                           MessageNote note) = 0;
 
   // --- Explanations ---------------------------------------------------------
   // Takes what the logic says about its decisions. The tool says nothing, so

@@ -11,6 +11,7 @@
 
 #include "platform/Language.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageNote.h"
 #include "platform/ProductRecords.h"
 #include "platform/TextEncoding.h"
 
@@ -77,9 +78,9 @@ void LinuxHost::WritePause() {
   }
 }
 
-void LinuxHost::ShowMessage(const std::string& caption, const std::string& text,
-                            MessageIcon icon) {
-  ShowMessageBox(caption, text, icon);
+void LinuxHost::ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon,
+                            MessageNote note) {
+  ShowMessageBox(caption, text, icon, MessageNoteText(note, LanguageSettingOfEnvironment(), recordsFolder_));
 }
 
 }  // namespace platform

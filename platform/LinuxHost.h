@@ -62,8 +62,8 @@ class LinuxHost : public Host {
   // FUSE file systems empty a folder they rename. Tried once per file system.
   bool FolderRenameKeepsContents(const ResolvedPath& resolved);
   void WritePause() override;
-  void ShowMessage(const std::string& caption, const std::string& text,
-                   MessageIcon icon) override;
+  void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon,
+                   MessageNote note) override;
 
  private:
   // Where a call on `path` (as the logic forms it) acts.

@@ -13,6 +13,9 @@ std::string RecordsFolderFromEnvironment() {
 }
 
 std::optional<std::string> FindRecordProperty(std::string_view record, std::string_view property) {
+  // Windows editors begin a UTF-8 file with a byte order mark; it is no part
+  // of the first property's name.
+  if (record.starts_with("\xEF\xBB\xBF")) record.remove_prefix(3);
   while (!record.empty()) {
     const std::size_t end = record.find('\n');
     std::string_view line = record.substr(0, end);

@@ -43,11 +43,13 @@ std::string_view EnterPrompt(std::string_view languageSetting) {
                                             : "Press Enter to continue.";
 }
 
-void ShowTerminalMessage(const std::string& caption, const std::string& text, MessageIcon icon) {
+void ShowTerminalMessage(const std::string& caption, const std::string& text, MessageIcon icon,
+                         const std::string& note) {
   if (boxWritten) WriteToStandardError("\n");
   boxWritten = true;
   WriteToStandardError(
       Utf8ToNarrow(TerminalMessageText(NarrowToUtf8(caption), NarrowToUtf8(text), icon)));
+  if (!note.empty()) WriteToStandardError(Utf8ToNarrow(note + "\n"));
   // Only a person at a terminal sees the box and can answer; with standard
   // error going elsewhere nobody would know what the tool waits for.
   if (isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1) {

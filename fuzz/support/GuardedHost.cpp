@@ -148,8 +148,9 @@ std::unique_ptr<platform::FolderLock> GuardedHost::LockFolder(const std::string&
 }
 void GuardedHost::WritePause() { real_.WritePause(); }
 
-void GuardedHost::ShowMessage(const std::string& caption, const std::string& text, platform::MessageIcon icon) {
-  real_.ShowMessage(caption, text, icon);
+void GuardedHost::ShowMessage(const std::string& caption, const std::string& text, platform::MessageIcon icon,
+                              platform::MessageNote note) {
+  real_.ShowMessage(caption, text, icon, note);
 }
 
 }  // namespace fuzz_support

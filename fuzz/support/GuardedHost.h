@@ -40,8 +40,8 @@ class GuardedHost : public platform::Host {
   bool CurrentDirectory(std::string& path) override;
   std::unique_ptr<platform::FolderLock> LockFolder(const std::string& path) override;
   void WritePause() override;
-  void ShowMessage(const std::string& caption, const std::string& text,
-                   platform::MessageIcon icon) override;
+  void ShowMessage(const std::string& caption, const std::string& text, platform::MessageIcon icon,
+                   platform::MessageNote note) override;
 
   // Whether any call that writes, removes or renames was made: without one,
   // the file system is as it was before.

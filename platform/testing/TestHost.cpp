@@ -205,10 +205,10 @@ std::unique_ptr<FolderLock> TestHost::LockFolder(const std::string& path) {
 
 void TestHost::WritePause() { Record("WritePause", ""); }
 
-void TestHost::ShowMessage(const std::string& caption, const std::string& text,
-                           MessageIcon icon) {
+void TestHost::ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon,
+                           MessageNote note) {
   Record("ShowMessage", caption);
-  messages.push_back({caption, text, icon});
+  messages.push_back({caption, text, icon, note});
 }
 
 }  // namespace platform

@@ -25,6 +25,7 @@ class TestHost : public Host {
     std::string caption;
     std::string text;
     MessageIcon icon;
+    MessageNote note = MessageNote::kNone;
   };
 
   explicit TestHost(Host& real);
@@ -80,8 +81,8 @@ class TestHost : public Host {
   bool CurrentDirectory(std::string& path) override;
   std::unique_ptr<FolderLock> LockFolder(const std::string& path) override;
   void WritePause() override;
-  void ShowMessage(const std::string& caption, const std::string& text,
-                   MessageIcon icon) override;
+  void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon,
+                   MessageNote note) override;
 
   // Records a call and tells whether it is to fail. Public for the file
   // wrappers.

@@ -118,7 +118,8 @@ TEST(DesktopMessageTest, FailureIsAnErrorDialog) {
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.standardError, "");
   EXPECT_EQ(zenity.Calls(), (std::vector<Arguments>{{"--error", "--title=Lumora Monitor File",
-                                                     "--text=" + kFailureText, "--no-markup"}}));
+                                                     "--text=" + kFailureText + "\n\n" + kSeeTheCheck,
+                                                     "--no-markup"}}));
 }
 
 TEST(DesktopMessageTest, TerminalFormWhenTheDialogCannotBeShown) {

@@ -68,7 +68,7 @@ TEST_P(RunTableTest, ProcessesTheProductsTheSwitchesAndRecordsCallFor) {
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.standardOutput, "");
-  EXPECT_EQ(run.standardError, c.messages);
+  EXPECT_EQ(run.standardError, WithRecords(c.messages, workspace.records()));
   EXPECT_EQ(FilesBelow(workspace.mainStore()), c.mainStore);
   EXPECT_EQ(FilesBelow(workspace.secondStore()), c.secondStore);
   EXPECT_EQ(FilesBelow(workspace.package()), c.packageFolder);
@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
             "SecondInstalled", {}, false, true, kSuccess, {}, kSecondInstalled, kPackageFiles},
         // Unrecognised switches are ignored: the messages are still shown.
         RunTableCase{
-            "NoneInstalled", {"/Q", "-q", "/q "}, false, false, kSuccess, {}, {}, kPackageFiles},
+            "NoneInstalled", {"/Q", "-q", "/q "}, false, false, InformationBox(kSuccessText, kNothingInstalled), {}, {},
+            kPackageFiles},
         RunTableCase{
             "MainExtractNotInstalled", {"/ec"}, false, false, kSuccess, {}, {}, kStagedForMain},
         RunTableCase{
@@ -232,13 +233,26 @@ INSTANTIATE_TEST_SUITE_P(
                 InformationBox(kSuccessText)}),
     [](const testing::TestParamInfo<LanguageCase>& info) { return info.param.name; });
 
+// A record saved by a Windows editor begins with a byte order mark: the
+// product is installed all the same.
+TEST(ProductRecordTest, ARecordBeginningWithAByteOrderMarkIsRead) {
+  ToolWorkspace workspace;
+  workspace.WriteStandardPackage();
+  testing_support::WriteFile(workspace.records() / (kMainProductCode + ".record"),
+                             "\xEF\xBB\xBF" "InstalledProductName=Lumora\r\nInstallLocation=" +
+                                 (workspace.root() / "lumora").string() + "/\r\nVersionString=8.2.1\r\n");
+  const ToolRun run = workspace.CheckThenRun({"/q"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(FilesBelow(workspace.mainStore()), kMainInstalled);
+}
+
 TEST(FailureMessageTest, JapaneseFailureMessageHasTheErrorIcon) {
   ToolWorkspace workspace;
   workspace.WritePackageInfo("<LumoraMonitorFileInfo><profile");  // not well-formed
   const ToolRun run = workspace.CheckThenRun({"/ec"}, {"LC_MESSAGES=ja_JP.UTF-8"});
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.standardOutput, "");
-  EXPECT_EQ(run.standardError, ErrorBox("Lumora モニターファイルのインストールに失敗しました。"));
+  EXPECT_EQ(run.standardError, ErrorBox("Lumora モニターファイルのインストールに失敗しました。", kSeeTheCheckJapanese));
 }
 
 }  // namespace
@@ -329,18 +343,22 @@ TEST_P(TerminalWaitTest, WaitsOnlyForAPersonAtATerminal) {
   const std::string onTerminal = Drain(terminal);
   close(terminal);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(c.errorIsTerminal ? onTerminal : testing_support::ReadFile(errors), c.standardError);
+  EXPECT_EQ(c.errorIsTerminal ? onTerminal : testing_support::ReadFile(errors),
+            WithRecords(c.standardError, workspace.records()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tool, TerminalWaitTest,
     testing::Values(
-        TerminalCase{"BothTerminals", true, true, {}, true, InformationBox(kSuccessText) + "Press Enter to continue."},
+        TerminalCase{"BothTerminals", true, true, {}, true,
+                     InformationBox(kSuccessText, kNothingInstalled) + "Press Enter to continue."},
         TerminalCase{"BothTerminalsJapanese", true, true, {"LANG=ja_JP.UTF-8"}, true,
-                     InformationBox("Lumora モニターファイルのインストールを完了しました。") +
+                     InformationBox("Lumora モニターファイルのインストールを完了しました。",
+                                    "製品レコード ({records}) にホスト製品が見つかりませんでした。"
+                                    "何もインストールしていません。") +
                          "続行するには Enter キーを押してください。"},
-        TerminalCase{"ErrorRedirected", true, false, {}, false, InformationBox(kSuccessText)},
-        TerminalCase{"InputNotATerminal", false, true, {}, false, InformationBox(kSuccessText)}),
+        TerminalCase{"ErrorRedirected", true, false, {}, false, InformationBox(kSuccessText, kNothingInstalled)},
+        TerminalCase{"InputNotATerminal", false, true, {}, false, InformationBox(kSuccessText, kNothingInstalled)}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -99,22 +99,29 @@ class ShownMessagesTest : public testing::Test {
   platform::TestHost host_{real_};
 };
 
-TEST_F(ShownMessagesTest, FinalMessagesCarryTheirIcons) {
-  app::ShowFinalMessage(host_, 0);
-  app::ShowFinalMessage(host_, -1);
+// The final messages carry their icons; the Linux forms' note points to the
+// check after a failure, and says so when no product run took place.
+TEST_F(ShownMessagesTest, FinalMessagesCarryTheirIconsAndNotes) {
+  app::ShowFinalMessage(host_, 0, true);
+  app::ShowFinalMessage(host_, -1, true);
   host_.language = "ja_JP.UTF-8";
-  app::ShowFinalMessage(host_, 0);
-  app::ShowFinalMessage(host_, -1);
-  ASSERT_EQ(host_.messages.size(), 4u);
+  app::ShowFinalMessage(host_, 0, true);
+  app::ShowFinalMessage(host_, -1, true);
+  app::ShowFinalMessage(host_, 0, false);
+  ASSERT_EQ(host_.messages.size(), 5u);
   for (const auto& message : host_.messages) EXPECT_EQ(message.caption, "Lumora Monitor File");
   EXPECT_EQ(host_.messages[0].text, "Lumora Monitor File has been successfully installed.");
   EXPECT_EQ(host_.messages[0].icon, platform::MessageIcon::kInformation);
+  EXPECT_EQ(host_.messages[0].note, platform::MessageNote::kNone);
   EXPECT_EQ(host_.messages[1].text, "Failed to install Lumora monitor file.");
   EXPECT_EQ(host_.messages[1].icon, platform::MessageIcon::kError);
+  EXPECT_EQ(host_.messages[1].note, platform::MessageNote::kSeeTheCheck);
   EXPECT_EQ(host_.messages[2].text, "Lumora モニターファイルのインストールを完了しました。");
   EXPECT_EQ(host_.messages[2].icon, platform::MessageIcon::kInformation);
   EXPECT_EQ(host_.messages[3].text, "Lumora モニターファイルのインストールに失敗しました。");
   EXPECT_EQ(host_.messages[3].icon, platform::MessageIcon::kError);
+  EXPECT_EQ(host_.messages[4].text, "Lumora モニターファイルのインストールを完了しました。");
+  EXPECT_EQ(host_.messages[4].note, platform::MessageNote::kNothingInstalled);
 }
 
 TEST_F(ShownMessagesTest, IncompatibleMessagesUseTheirProductsText) {

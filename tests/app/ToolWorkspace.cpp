@@ -87,12 +87,18 @@ std::vector<std::string> FilesBelow(const std::filesystem::path& folder) {
   return files;
 }
 
-std::string InformationBox(const std::string& text) {
-  return "Lumora Monitor File: Information\n" + text + "\n";
+std::string InformationBox(const std::string& text, const std::string& note) {
+  return "Lumora Monitor File: Information\n" + text + "\n" + (note.empty() ? "" : note + "\n");
 }
 
-std::string ErrorBox(const std::string& text) {
-  return "Lumora Monitor File: Error\n" + text + "\n";
+std::string ErrorBox(const std::string& text, const std::string& note) {
+  return "Lumora Monitor File: Error\n" + text + "\n" + (note.empty() ? "" : note + "\n");
+}
+
+std::string WithRecords(std::string text, const std::filesystem::path& records) {
+  const std::size_t at = text.find("{records}");
+  if (at != std::string::npos) text.replace(at, 9, records.string());
+  return text;
 }
 
 }  // namespace app_testing

@@ -63,9 +63,23 @@ class ToolWorkspace {
 // folder does not exist.
 std::vector<std::string> FilesBelow(const std::filesystem::path& folder);
 
-// The terminal form of the tool's message boxes.
-std::string InformationBox(const std::string& text);
-std::string ErrorBox(const std::string& text);
+// The notes the Linux forms add: after a failure, and after a run that found
+// no product (with the records folder in place of "{records}").
+inline const std::string kSeeTheCheck =
+    "To learn why, run lumora-monitor-file-check in this folder (with the same switches, and with sudo if the run "
+    "had it).";
+inline const std::string kSeeTheCheckJapanese =
+    "原因を知るには、このフォルダーで lumora-monitor-file-check を実行してください（同じスイッチで、実行に sudo "
+    "を使ったなら sudo で）。";
+inline const std::string kNothingInstalled =
+    "No host product was found in the product records ({records}): nothing was installed.";
+
+// The terminal form of the tool's message boxes, with the note on a line of
+// its own after the text ("" for none).
+std::string InformationBox(const std::string& text, const std::string& note = "");
+std::string ErrorBox(const std::string& text, const std::string& note = kSeeTheCheck);
+// `text` with "{records}" replaced by `records`.
+std::string WithRecords(std::string text, const std::filesystem::path& records);
 inline const std::string kSuccessText = "Lumora Monitor File has been successfully installed.";
 inline const std::string kFailureText = "Failed to install Lumora monitor file.";
 

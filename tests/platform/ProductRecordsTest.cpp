@@ -21,6 +21,10 @@ TEST(ProductRecordsTest, FindsFirstSettingAndKeepsValueUntrimmed) {
   EXPECT_EQ(platform::FindRecordProperty(record, "NoEquals"), std::nullopt);
   EXPECT_EQ(platform::FindRecordProperty(record, "name"), std::nullopt);
   EXPECT_EQ(platform::FindRecordProperty("A=b=c", "A"), "b=c");
+  // A byte order mark at the start, as Windows editors write it, is skipped;
+  // anywhere else it is part of the text.
+  EXPECT_EQ(platform::FindRecordProperty("\xEF\xBB\xBF" "A=1\r\nB=2", "A"), "1");
+  EXPECT_EQ(platform::FindRecordProperty("A=1\n\xEF\xBB\xBF" "B=2", "B"), std::nullopt);
 }
 
 TEST(ProductRecordsTest, QueryFollowsCapacityAndLocationRules) {

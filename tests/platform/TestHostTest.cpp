@@ -48,7 +48,7 @@ TEST(TestHostTest, WritesCanBePartialOrFailAndCopiesCanBreak) {
   EXPECT_FALSE(host.CopyTree(root.str() + "/S", root.str() + "/D", root.str()));
   EXPECT_EQ(ReadFile(root / "D" / "big").size(), 500u);
 
-  host.ShowMessage("caption", "text", platform::MessageIcon::kError);
+  host.ShowMessage("caption", "text", platform::MessageIcon::kError, platform::MessageNote::kNone);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].text, "text");
 }
