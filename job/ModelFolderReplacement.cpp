@@ -208,7 +208,7 @@ bool ReplaceModelFolder(platform::Host& host, const std::string& makerFolder,
   // The copy is flushed to disk before it reports success. It takes the
   // owner and bits of the folder it replaces, or of the folder it joins.
   if (!host.CopyTree(source, newCopy, replacing ? modelFolder : makerFolder)) {
-    host.Explain({"model-not-copied", newCopy, ""});
+    host.Explain({"model-not-copied", makerFolder, model});
     ClearAway(host, newCopy);
     return false;
   }

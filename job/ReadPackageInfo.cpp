@@ -23,7 +23,8 @@ int MonitorFileJob::ReadPackageInfo() {
     // Creating the folder anew (never reusing one) is what makes it this
     // job's own, to be removed by the cleanup.
     if (!host_.MakeFolder(name)) {
-      host_.Explain({"staging-folder-not-made", name, ""});
+      // A folder of that name left by an earlier run is the usual reason.
+      host_.Explain({host_.Exists(name) ? "staging-folder-left" : "staging-folder-not-made", name, ""});
       return 0;
     }
     host_.Explain({"staging-folder-made", name, ""});

@@ -117,6 +117,22 @@ std::string NarrowCharacterSet() { return State().characterSet; }
 
 DoubleByteKind DoubleByteKindOfNarrowSet() { return State().doubleByteKind; }
 
+bool ConvertsFrom(std::string_view bytes, const std::string& characterSet) {
+  const iconv_t converter = iconv_open("UTF-8", characterSet.c_str());
+  if (converter == kNoConverter) return false;
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  char buffer[4096];
+  bool converts = true;
+  while (converts && inLeft > 0) {
+    char* out = buffer;
+    std::size_t outLeft = sizeof buffer;
+    converts = iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) || errno == E2BIG;
+  }
+  iconv_close(converter);
+  return converts;
+}
+
 std::string NarrowToUtf8(std::string_view narrow) {
   const Converters& state = State();
   if (state.toUtf8 == kNoConverter) return std::string(narrow);

@@ -30,6 +30,10 @@ std::string NarrowCharacterSet();
 enum class DoubleByteKind { kNone, kShiftJis, kLeadFrom81, kJohab };
 DoubleByteKind DoubleByteKindOfNarrowSet();
 
+// True when `bytes` convert from the character set `characterSet` entirely,
+// without an invalid or incomplete sequence.
+bool ConvertsFrom(std::string_view bytes, const std::string& characterSet);
+
 // Characters that the target set cannot represent become "?". Invalid input
 // bytes become "?" as well.
 std::string NarrowToUtf8(std::string_view narrow);

@@ -4,7 +4,10 @@
 
 #include <climits>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "platform/TextEncoding.h"
 #include "xml/EntityExpansion.h"
 
 namespace {
@@ -16,6 +19,52 @@ using ErrorReport = xmlErrorPtr;
 #endif
 
 constexpr int kParserOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// Causes of a refusal, as the check translates them; what follows a tab is
+// the detail, as it stands.
+constexpr const char* kNotUtf8 = "not UTF-8, and it declares no other encoding";
+constexpr const char* kNotWellFormed = "not well-formed XML";
+
+bool IsValidUtf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > bytes.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// Whether the XML declaration names an encoding other than UTF-8.
+bool DeclaresOtherEncoding(std::string_view bytes) {
+  if (!bytes.starts_with("<?xml")) return false;
+  const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+  const std::size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return false;
+  const std::size_t quote = declaration.find_first_of("\"'", at);
+  if (quote == std::string_view::npos) return false;
+  std::string name(declaration.substr(quote + 1, declaration.find(declaration[quote], quote + 1) - quote - 1));
+  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return name != "UTF-8" && name != "UTF8";
+}
+
+// The encoding a text that is not UTF-8 most likely is in: the locale's own
+// set first, then the common legacy sets; "" when none reads it whole.
+std::string LikelyEncoding(std::string_view bytes) {
+  std::vector<std::string> candidates;
+  if (platform::NarrowCharacterSet() != "UTF-8") candidates.push_back(platform::NarrowCharacterSet());
+  for (const char* set : {"Shift_JIS", "EUC-JP", "GB18030", "Big5", "EUC-KR", "windows-1252"}) {
+    candidates.emplace_back(set);
+  }
+  for (const std::string& candidate : candidates) {
+    if (platform::ConvertsFrom(bytes, candidate)) return candidate;
+  }
+  return "";
+}
 
 void DropReport(void*, ErrorReport) {}
 void DropMessage(void*, const char*, ...) {}
@@ -84,12 +133,14 @@ XmlDocumentPtr ParseWellFormedDocument(std::string_view bytes, const WideString&
       ErrorReport error = xmlCtxtGetLastError(context.get());
       if (reports.conversionFailed) {
         *problem = "its text does not convert from the encoding it declares";
+      } else if (!IsValidUtf8(bytes) && !DeclaresOtherEncoding(bytes)) {
+        *problem = std::string(kNotUtf8) + "\t" + LikelyEncoding(bytes);
       } else if (error != nullptr && error->message != nullptr) {
         std::string message = error->message;
         while (!message.empty() && message.back() == '\n') message.pop_back();
-        *problem = "line " + std::to_string(error->line) + ": " + message;
+        *problem = std::string(kNotWellFormed) + "\tline " + std::to_string(error->line) + ": " + message;
       } else {
-        *problem = "not well-formed XML";
+        *problem = kNotWellFormed;
       }
     }
     return nullptr;

@@ -14,6 +14,8 @@
 // within the expansion limit. `baseUrl` becomes the
 // document's URL. No network, no DTD loading, no entity substitution, and
 // nothing is reported anywhere. Where `problem` is given, a refused document
-// leaves there what was wrong with it, in English (the parser's words).
+// leaves there what was wrong with it, in English: the cause, then, after a
+// tab, its detail (the parser's own words, or for a text that is not UTF-8
+// and declares no encoding, the encoding it most likely is in).
 XmlDocumentPtr ParseWellFormedDocument(std::string_view bytes, const WideString& baseUrl,
                                        std::string* problem = nullptr);

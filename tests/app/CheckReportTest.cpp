@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ struct ReportCase {
   std::string cause;  // a part of the line's cause or detail, where it has one
   int checkStatus;    // 0: the run would succeed, 1: it would fail
   bool asNobody = false;
+  bool inWorkspaceRoot = false;  // started one folder above the package folder
 };
 
 void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
@@ -68,20 +70,31 @@ std::function<void(ToolWorkspace&)> Record(const std::string& fileName, const st
   };
 }
 
+const std::string kMainRecord = "{5B2C7D90-3E41-4A8F-9C06-71D4E2A8B3F5}.record";
+
 const std::vector<ReportCase>& Cases() {
   static const std::vector<ReportCase> cases = {
       {"StagingFolderLeftByAnEarlierRun", [](ToolWorkspace& w) { fs::create_directory(w.package() / "P"); },
-       "staging-folder-not-made", "P", "already exists", 1},
-      {"DescriptionMissing", [](ToolWorkspace& w) { fs::remove(w.package() / "LumoraMonitorFileInfo.xml"); },
-       "description-unreadable", "LumoraMonitorFileInfo.xml", "No such file", 1},
-      {"DescriptionNotWellFormed", Described("<r><profile name=\"P\" src=\"P.lmf\"></r>"), "description-unreadable",
-       "LumoraMonitorFileInfo.xml", "line 1", 1},
-      {"ProfileNameAbsolute", Described(R"(<r><profile name="/abs" src="P.lmf"/></r>)"), "profile-name-refused",
-       "/abs", "", 1},
-      {"MonitorFilePathLeavesThePackage", Described(R"(<r><profile name="P" src="../P.lmf"/></r>)"),
+       "staging-folder-left", "P", "already exists", 1},
+      {"StartedOutsideThePackageFolder", [](ToolWorkspace&) {}, "description-missing", "LumoraMonitorFileInfo.xml",
+       "", 1, false, true},
+      {"DescriptionNotWellFormed", Described("<r><profile name=\"P\" src=\"P.lmf\"></r>"),
+       "description-not-well-formed", "LumoraMonitorFileInfo.xml", "line 1", 1},
+      {"DescriptionInShiftJisWithoutDeclaration",
+       Described("<r>\x83\x82\x83\x6a\x83\x5e<profile name=\"P\" src=\"P.lmf\"/><model name=\"A\" version=\"2\" "
+                 "profile=\"P\"/></r>"),
+       "description-not-utf8", "LumoraMonitorFileInfo.xml", "Shift_JIS", 1},
+      {"ProfileNameAbsolute",
+       Described(R"(<r><profile name="/abs" src="P.lmf"/><model name="A" version="2" profile="/abs"/></r>)"),
+       "profile-name-refused", "/abs", "", 1},
+      {"MonitorFilePathLeavesThePackage",
+       [](ToolWorkspace& w) {
+         fs::rename(w.package() / "P.lmf", w.root() / "P.lmf");
+         w.WritePackageInfo(R"(<r><profile name="P" src="../P.lmf"/><model name="A" version="2" profile="P"/></r>)");
+       },
        "monitor-file-path-refused", "../P.lmf", "", 1},
-      {"MonitorFileMissing", [](ToolWorkspace& w) { fs::remove(w.package() / "P.lmf"); }, "monitor-file-unreadable",
-       "P.lmf", "No such file", 1},
+      {"MonitorFileMissing", [](ToolWorkspace& w) { fs::rename(w.package() / "P.lmf", w.root() / "P.lmf"); },
+       "monitor-file-missing", "P.lmf", "", 1},
       {"MonitorFileIsALink",
        [](ToolWorkspace& w) {
          fs::rename(w.package() / "P.lmf", w.root() / "P.lmf");
@@ -103,6 +116,12 @@ const std::vector<ReportCase>& Cases() {
          testing_support::WriteFile(w.package() / "P.lmf", file.substr(0, file.size() - 10));
        },
        "monitor-file-shorter-than-stated", "P.lmf", "", 1},
+      {"TextFileNamedAsMonitorFile",
+       [](ToolWorkspace& w) {
+         testing_support::WriteFile(w.package() / "notes.txt", "These are the notes of the package, not a monitor file.");
+         w.WritePackageInfo(R"(<r><profile name="P" src="notes.txt"/><model name="A" version="2" profile="P"/></r>)");
+       },
+       "monitor-file-not-a-monitor-file", "notes.txt", "", 1},
       {"EntryEncrypted",
        [](ToolWorkspace& w) {
          ZipEntry entry{"A/CAP.xml", "<Cap/>"};
@@ -110,8 +129,8 @@ const std::vector<ReportCase>& Cases() {
          w.WriteMonitorFile("P.lmf", {kEntries[0], entry});
        },
        "entry-encrypted", "A/CAP.xml", "", 1},
-      {"EntryNameLeavesTheStagingFolder", Archived({{"../escaped.txt", "x"}}), "entry-name-refused", "../escaped.txt",
-       "", 1},
+      {"EntryNameLeavesTheStagingFolder", Archived({kEntries[0], {"../escaped.txt", "x"}}), "entry-name-refused",
+       "../escaped.txt", "", 1},
       {"EntryMethodUnsupported", Archived({kEntries[0], {"A/CAP.xml", "raw", 12}}), "entry-method-unsupported",
        "A/CAP.xml", "12", 1},
       {"EntryDamaged",
@@ -131,15 +150,21 @@ const std::vector<ReportCase>& Cases() {
        Described(R"(<r><profile name="P" src="P.lmf"/><model name="A" version="2" profile="Q"/></r>)"),
        "model-profile-refused", "A", "Q", 1},
       {"RecordWithBlanksAroundTheEquals",
-       Record("{5B2C7D90-3E41-4A8F-9C06-71D4E2A8B3F5}.record", "InstalledProductName = Lumora\n"), "record-spaced",
-       "", "InstalledProductName = Lumora", 0},
+       Record(kMainRecord, "InstalledProductName = Lumora\n"), "record-spaced", "", "InstalledProductName = Lumora", 0},
       {"RecordNamedInLowerCase",
        Record("{5b2c7d90-3e41-4a8f-9c06-71d4e2a8b3f5}.record", "InstalledProductName=Lumora\n"), "record-near-miss",
        "", "{5B2C7D90-3E41-4A8F-9C06-71D4E2A8B3F5}.record", 0},
+      {"RecordWithoutTheProductLine", Record(kMainRecord, "InstallLocation=/opt/lumora/\n"), "record-not-taken",
+       kMainRecord, "Lumora", 0},
       {"NoProductInstalled", [](ToolWorkspace& w) { fs::remove_all(w.records()); }, "no-product", "", "", 0},
       {"RecordWithoutInstallLocation",
-       Record("{5B2C7D90-3E41-4A8F-9C06-71D4E2A8B3F5}.record", "InstalledProductName=Lumora\nVersionString=8.2.1\n"),
-       "install-location-missing", "Lumora", "", 1},
+       Record(kMainRecord, "InstalledProductName=Lumora\nVersionString=8.2.1\n"), "install-location-missing", "Lumora",
+       "", 1},
+      {"InstallLocationMistyped",
+       [](ToolWorkspace& w) {
+         w.Register(kMainProductCode, "InstallLocation=" + (w.root() / "lumra").string() + "/\nVersionString=8.2.1\n");
+       },
+       "install-location-absent", "lumra", "Lumora", 0},
       {"ProfileVersionBelowTheCatalogue",
        Archived({{"A/montype.xml", "<M><ProfileVersion>1</ProfileVersion></M>"}, {"A/CAP.xml", "<Cap/>"}}),
        "model-reinstalled-every-run", "A", "2 1", 0},
@@ -162,25 +187,244 @@ const std::vector<ReportCase>& Cases() {
            EXPECT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
          }
        },
-       "model-not-copied", ".A.lmfs-new", "Permission denied", 1, true},
+       "model-not-copied", "HALVOR ONA", "Permission denied", 1, true},
   };
   return cases;
 }
 
-// The report line with `code` whose object contains `object`, or "".
+// The value of the string field `field` of one JSON line of the report.
+std::string JsonField(const std::string& line, const std::string& field) {
+  const std::string key = "\"" + field + "\": \"";
+  std::size_t at = line.find(key);
+  if (at == std::string::npos) return "";
+  std::string value;
+  for (at += key.size(); at < line.size() && line[at] != '"'; ++at) {
+    if (line[at] != '\\' || at + 1 >= line.size()) {
+      value += line[at];
+      continue;
+    }
+    const char escaped = line[++at];
+    if (escaped == 'u' && at + 4 < line.size()) {
+      value += static_cast<char>(std::stoi(line.substr(at + 1, 4), nullptr, 16));
+      at += 4;
+    } else {
+      value += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
+    }
+  }
+  return value;
+}
+
+// The report line with `code` whose object contains `object`, or "". With no
+// code, the first problem.
 std::string FindLine(const std::string& json, const std::string& code, const std::string& object) {
   std::istringstream lines(json);
   for (std::string line; std::getline(lines, line);) {
-    if (line.find("\"code\": \"" + code + "\"") == std::string::npos) continue;
-    const std::size_t at = line.find("\"object\": \"");
-    if (at != std::string::npos && line.find(object, at) != std::string::npos) return line;
+    if (code.empty() ? JsonField(line, "kind") != "problem"
+                     : line.find("\"code\": \"" + code + "\"") == std::string::npos) {
+      continue;
+    }
+    if (JsonField(line, "object").find(object) != std::string::npos) return line;
   }
   return "";
 }
 
+// Where and as whom the check and the tool run; what a remedy changes.
+struct World {
+  ToolWorkspace& workspace;
+  fs::path folder;
+  bool asNobody;
+};
+
+// A good copy of the standard package's archive and monitor file, as its
+// author has them, for the remedies that make them again.
+std::string GoodArchive() { return BuildZip(kEntries); }
+void MakeMonitorFileAgain(World& w, const std::string& name) {
+  fs::remove(w.workspace.package() / name);
+  testing_support::WriteFile(w.workspace.package() / name, WrapInMonitorFile(GoodArchive()).value());
+}
+
+// `text` in double quotes (built step by step: std::string's operator+ here
+// trips a false -Wrestrict warning of g++ 12).
+std::string Quoted(const std::string& text) {
+  std::string quoted(1, '"');
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
+// `text` with every `from` replaced by `to`.
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+void EditDescription(World& w, const std::function<std::string(std::string)>& edit) {
+  const fs::path description = w.workspace.package() / "LumoraMonitorFileInfo.xml";
+  testing_support::WriteFile(description, edit(testing_support::ReadFile(description)));
+}
+
+// What a user does who follows the remedy the report gives for `code`, as
+// its text says, with the line's object and detail: a script step, one for
+// each remedy the report gives.
+using Remedy = std::function<void(World&, const std::string& object, const std::string& detail)>;
+const std::map<std::string, Remedy>& Remedies() {
+  static const std::map<std::string, Remedy> remedies = {
+      // "Remove it in the package folder: rm -r -- '{object}'"
+      {"staging-folder-left", [](World& w, const std::string& object, const std::string&) {
+         fs::remove_all(w.workspace.package() / object);
+       }},
+      // "Run it in the package folder: the folder that holds LumoraMonitorFileInfo.xml ..."
+      {"description-missing", [](World& w, const std::string& object, const std::string&) {
+         for (const auto& entry : fs::recursive_directory_iterator(w.folder)) {
+           if (entry.path().filename() == fs::path(object).filename()) w.folder = entry.path().parent_path();
+         }
+       }},
+      // "Correct the XML of {object} where the parser's words point": line
+      // 1 closes the profile element that was left open.
+      {"description-not-well-formed", [](World& w, const std::string&, const std::string& detail) {
+         ASSERT_NE(detail.find("line 1"), std::string::npos) << detail;
+         EditDescription(w, [](std::string xml) { return ReplacedAll(xml, "src=\"P.lmf\">", "src=\"P.lmf\"/>"); });
+       }},
+      // "Declare the encoding in its first line: <?xml version="1.0" encoding="{detail}"?>"
+      {"description-not-utf8", [](World& w, const std::string&, const std::string& detail) {
+         EditDescription(w, [&detail](std::string xml) {
+           return "<?xml version=\"1.0\" encoding=\"" + detail + "\"?>\n" + xml;
+         });
+       }},
+      // "Give each profile the name of a folder inside the package folder."
+      {"profile-name-refused", [](World& w, const std::string& object, const std::string&) {
+         EditDescription(w, [&object](std::string xml) {
+           return ReplacedAll(xml, Quoted(object), Quoted(fs::path(object).filename().string()));
+         });
+       }},
+      // "Keep the monitor files in the package folder and name them by paths relative to it."
+      {"monitor-file-path-refused", [](World& w, const std::string& object, const std::string&) {
+         const std::string name = fs::path(object).filename().string();
+         fs::copy_file(w.workspace.package() / object, w.workspace.package() / name);
+         EditDescription(w, [&](std::string xml) { return ReplacedAll(xml, Quoted(object), Quoted(name)); });
+       }},
+      // "Put {object} into the package folder, or correct the src attribute ..."
+      {"monitor-file-missing", [](World& w, const std::string& object, const std::string&) {
+         fs::copy_file(w.workspace.root() / object, w.workspace.package() / object);
+       }},
+      // "Make {object} a plain file in the package folder itself ..."
+      {"monitor-file-unreadable", [](World& w, const std::string& object, const std::string&) {
+         const fs::path file = w.workspace.package() / object;
+         const fs::path target = fs::read_symlink(file);
+         fs::remove(file);
+         fs::copy_file(target, file);
+       }},
+      // "... make it again with wrap-monitor-file."
+      {"monitor-file-checksum-wrong", [](World& w, const std::string& object, const std::string&) {
+         MakeMonitorFileAgain(w, object);
+       }},
+      {"monitor-file-header-short", [](World& w, const std::string& object, const std::string&) {
+         MakeMonitorFileAgain(w, object);
+       }},
+      {"monitor-file-shorter-than-stated", [](World& w, const std::string& object, const std::string&) {
+         MakeMonitorFileAgain(w, object);
+       }},
+      // "Name in the profile's src attribute a monitor file that
+      // wrap-monitor-file made from the profile's zip archive."
+      {"monitor-file-not-a-monitor-file", [](World& w, const std::string& object, const std::string&) {
+         MakeMonitorFileAgain(w, "P.lmf");
+         EditDescription(w, [&object](std::string xml) { return ReplacedAll(xml, Quoted(object), "\"P.lmf\""); });
+       }},
+      // Make the archive again: without a password, with relative names,
+      // deflated, from inside the profile folder.
+      {"entry-encrypted", [](World& w, const std::string&, const std::string&) { MakeMonitorFileAgain(w, "P.lmf"); }},
+      {"entry-name-refused", [](World& w, const std::string&, const std::string&) { MakeMonitorFileAgain(w, "P.lmf"); }},
+      {"entry-method-unsupported",
+       [](World& w, const std::string&, const std::string&) { MakeMonitorFileAgain(w, "P.lmf"); }},
+      {"entry-damaged", [](World& w, const std::string&, const std::string&) { MakeMonitorFileAgain(w, "P.lmf"); }},
+      {"archive-unreadable", [](World& w, const std::string& object, const std::string&) {
+         MakeMonitorFileAgain(w, object);
+       }},
+      {"model-not-staged", [](World& w, const std::string&, const std::string&) { MakeMonitorFileAgain(w, "P.lmf"); }},
+      // "Name each model by its folder name."
+      {"model-name-refused", [](World& w, const std::string& object, const std::string&) {
+         EditDescription(w, [&object](std::string xml) { return ReplacedAll(xml, "name=\"" + object + "\"", "name=\"A\""); });
+       }},
+      // "Give the model the name of a profile element of the package description."
+      {"model-profile-refused", [](World& w, const std::string&, const std::string& detail) {
+         EditDescription(w, [&detail](std::string xml) {
+           return ReplacedAll(xml, "profile=\"" + detail + "\"", "profile=\"P\"");
+         });
+       }},
+      // "Add a line InstallLocation=<folder> to the record."
+      {"install-location-missing", [](World& w, const std::string&, const std::string&) {
+         const fs::path record = w.workspace.records() / kMainRecord;
+         testing_support::WriteFile(record, testing_support::ReadFile(record) + "InstallLocation=" +
+                                                (w.workspace.root() / "lumora").string() + "/\n");
+       }},
+      // "Remove it or move it away."
+      {"model-folder-not-a-folder", [](World&, const std::string& object, const std::string&) {
+         fs::remove(object);
+       }},
+      // "... copy the package to a folder of your own and run it there."
+      {"staging-folder-not-made", [](World& w, const std::string&, const std::string&) {
+         const fs::path own = w.workspace.root() / "own";
+         fs::create_directory(own);
+         ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+         for (const auto& entry : fs::directory_iterator(w.folder)) {
+           fs::copy(entry.path(), own / entry.path().filename());
+           ASSERT_EQ(::chown((own / entry.path().filename()).c_str(), 65534, 65534), 0);
+         }
+         w.folder = own;
+       }},
+      // "Run it as a user who may write {object}, usually with sudo."
+      {"model-not-copied", [](World& w, const std::string&, const std::string&) { w.asNobody = false; }},
+      {"store-folder-not-made", [](World& w, const std::string&, const std::string&) { w.asNobody = false; }},
+      // The notes about records: "Write each line as Property=Value, without
+      // blanks around "="", "Rename it to that name", "Add the line
+      // InstalledProductName=<product name> to it".
+      {"record-spaced", [](World&, const std::string& object, const std::string&) {
+         std::string text = testing_support::ReadFile(object);
+         text = ReplacedAll(ReplacedAll(text, " =", "="), "= ", "=");
+         testing_support::WriteFile(object, text);
+       }},
+      {"record-near-miss", [](World&, const std::string& object, const std::string& detail) {
+         fs::rename(object, fs::path(object).parent_path() / detail);
+       }},
+      {"record-not-taken", [](World&, const std::string& object, const std::string& detail) {
+         testing_support::WriteFile(object, "InstalledProductName=" + detail + "\n" + testing_support::ReadFile(object));
+       }},
+      // "Make ProfileVersion in the model's montype.xml equal to its version
+      // in the package description."
+      {"model-reinstalled-every-run",
+       [](World& w, const std::string&, const std::string&) { MakeMonitorFileAgain(w, "P.lmf"); }},
+  };
+  return remedies;
+}
+
+// Runs `program` in the world's folder, as nobody where the world says so.
+ToolRun RunIn(const World& w, const std::string& program, std::vector<std::string> arguments,
+              const std::vector<std::string>& environment) {
+  if (!w.asNobody) return RunProgram(program, arguments, w.folder, environment);
+  arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+  return RunProgram("/usr/bin/setpriv", arguments, w.folder, environment);
+}
+
+// What a JSON report says whatever its language: every line's kind, code
+// and object (details may hold the system's error texts, in the language).
+std::vector<std::string> Substance(const std::string& json) {
+  std::vector<std::string> lines;
+  std::istringstream report(json);
+  for (std::string line; std::getline(report, line);) {
+    if (line.find("\"code\": ") == std::string::npos) continue;
+    lines.push_back(JsonField(line, "kind") + " " + JsonField(line, "code") + " " + JsonField(line, "object"));
+  }
+  return lines;
+}
+
 class CheckReport : public testing::TestWithParam<ReportCase> {};
 
-TEST_P(CheckReport, NamesTheObjectAndTheCauseAndAgreesWithTheTool) {
+// The check names the object and the cause, agrees with the tool, and says
+// the same in Japanese; and its remedy, followed as written, makes the next
+// run succeed (for a note, takes the note away).
+TEST_P(CheckReport, NamesTheCauseAgreesWithTheToolAndItsRemedyWorks) {
   const ReportCase& c = GetParam();
   if (c.asNobody && geteuid() != 0) GTEST_SKIP() << "runs the tool as another user, which takes root";
   ToolWorkspace workspace;
@@ -188,12 +432,6 @@ TEST_P(CheckReport, NamesTheObjectAndTheCauseAndAgreesWithTheTool) {
   workspace.WritePackageInfo(kDescription);
   workspace.WriteMonitorFile("P.lmf", kEntries);
   c.make(workspace);
-
-  std::vector<std::string> environment = BaseEnvironment(workspace.records());
-  std::string check = CheckPath();
-  std::string tool = ToolPath();
-  std::vector<std::string> checkArguments = {"--json"};
-  std::vector<std::string> toolArguments = {"/q"};
   if (c.asNobody) {
     // Everyone may read and enter the workspace (it lies in the temporary
     // folder, which everyone may enter); only its owners may write it.
@@ -203,24 +441,49 @@ TEST_P(CheckReport, NamesTheObjectAndTheCauseAndAgreesWithTheTool) {
         ASSERT_EQ(::chmod(entry.path().c_str(), 0755), 0);
       }
     }
-    const std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups"};
-    checkArguments.insert(checkArguments.begin(), check);
-    checkArguments.insert(checkArguments.begin(), asNobody.begin(), asNobody.end());
-    toolArguments.insert(toolArguments.begin(), tool);
-    toolArguments.insert(toolArguments.begin(), asNobody.begin(), asNobody.end());
-    check = tool = "/usr/bin/setpriv";
   }
+  World world{workspace, c.inWorkspaceRoot ? workspace.root() : workspace.package(), c.asNobody};
+  const std::vector<std::string> environment = BaseEnvironment(workspace.records());
+  std::vector<std::string> japanese = environment;
+  japanese.push_back("LANG=ja_JP.UTF-8");
 
   const std::string before = WorldSnapshot(workspace.root());
-  const ToolRun report = RunProgram(check, checkArguments, workspace.package(), environment);
+  const ToolRun report = RunIn(world, CheckPath(), {"--json"}, environment);
   EXPECT_EQ(WorldSnapshot(workspace.root()), before) << "the check changed the world";
   EXPECT_EQ(report.status, c.checkStatus) << report.standardOutput << report.standardError;
   const std::string line = FindLine(report.standardOutput, c.code, c.object);
-  EXPECT_NE(line, "") << "no " << c.code << " line about " << c.object << " in\n" << report.standardOutput;
+  ASSERT_NE(line, "") << "no " << c.code << " line about " << c.object << " in\n" << report.standardOutput;
   EXPECT_NE(line.find(c.cause), std::string::npos) << line;
+  const ToolRun inJapanese = RunIn(world, CheckPath(), {"--json"}, japanese);
+  EXPECT_EQ(Substance(inJapanese.standardOutput), Substance(report.standardOutput));
+  const std::string japaneseLine = FindLine(inJapanese.standardOutput, c.code, c.object);
+  if (!JsonField(line, "remedy").empty()) {
+    EXPECT_NE(JsonField(japaneseLine, "remedy"), JsonField(line, "remedy"));
+  }
 
-  const ToolRun run = RunProgram(tool, toolArguments, workspace.package(), environment);
+  const ToolRun run = RunIn(world, ToolPath(), {"/q"}, environment);
   EXPECT_EQ(run.status, c.checkStatus == 0 ? 0 : 255);
+
+  const auto remedy = Remedies().find(c.code);
+  if (remedy == Remedies().end()) {
+    EXPECT_EQ(c.checkStatus, 0) << "a failure without a remedy to follow: " << c.code;
+    return;
+  }
+  // Followed as written: the remedy of this line, then, as long as the check
+  // still finds the run would fail, the remedy of the first problem it names
+  // (a run that failed may have left its staging folder, say).
+  remedy->second(world, JsonField(line, "object"), JsonField(line, "detail"));
+  ToolRun again = RunIn(world, CheckPath(), {"--json"}, environment);
+  EXPECT_EQ(FindLine(again.standardOutput, c.code, c.object), "") << "still there after its remedy";
+  for (int step = 0; step < 3 && again.status != 0; ++step) {
+    const std::string problem = FindLine(again.standardOutput, "", "");
+    const auto next = Remedies().find(JsonField(problem, "code"));
+    ASSERT_NE(next, Remedies().end()) << "no remedy to follow for: " << problem;
+    next->second(world, JsonField(problem, "object"), JsonField(problem, "detail"));
+    again = RunIn(world, CheckPath(), {"--json"}, environment);
+  }
+  EXPECT_EQ(again.status, 0) << "after the remedies for " << c.code << ":\n" << again.standardOutput;
+  EXPECT_EQ(RunIn(world, ToolPath(), {"/q"}, environment).status, 0) << "after the remedies for " << c.code;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckReport, testing::ValuesIn(Cases()),

@@ -17,8 +17,12 @@ Line InUtf8(const Line& line) {
   const bool path = !line.code.starts_with("entry-");
   converted.object = platform::NarrowToUtf8(path ? platform::NativePath(line.object) : line.object);
   converted.detail = platform::NarrowToUtf8(line.detail);
-  converted.cause = platform::NarrowToUtf8(line.cause);
-  if (!converted.cause.empty()) converted.cause = Translated(converted.cause.c_str());
+  // A cause in the report's language; its detail (after a tab: the
+  // parser's words) as it stands.
+  const std::string cause = platform::NarrowToUtf8(line.cause);
+  const std::size_t tab = cause.find('\t');
+  converted.cause = cause.empty() ? "" : Translated(cause.substr(0, tab).c_str());
+  if (tab != std::string::npos) converted.cause += ": " + cause.substr(tab + 1);
   return converted;
 }
 

@@ -1,5 +1,8 @@
 #include "tools/check/Report.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/NativePath.h"
 #include "tools/check/Texts.h"
 
@@ -31,6 +34,31 @@ bool Concerns(const std::string& refused, const std::string& object) {
 
 }  // namespace
 
+namespace {
+
+// A problem whose cause tells more than its code: the package description
+// that is missing, not well-formed, or not UTF-8, each with its own remedy.
+// The cause's detail (after a tab) becomes the line's detail.
+void Refine(Line& line) {
+  if (line.code != "description-unreadable") return;
+  const std::size_t tab = line.cause.find('\t');
+  const std::string cause = line.cause.substr(0, tab);
+  const std::string detail = tab == std::string::npos ? "" : line.cause.substr(tab + 1);
+  if (cause == "not UTF-8, and it declares no other encoding" && !detail.empty()) {
+    line.code = "description-not-utf8";
+  } else if (cause == "not well-formed XML" && !detail.empty()) {
+    line.code = "description-not-well-formed";
+  } else if (cause == std::strerror(ENOENT)) {
+    line.code = "description-missing";
+  } else {
+    return;
+  }
+  line.detail = detail;
+  line.cause.clear();
+}
+
+}  // namespace
+
 void ReportBuilder::Add(Line line) {
   line.kind = KindOf(line.code);
   if (line.kind == LineKind::kProblem) {
@@ -41,6 +69,8 @@ void ReportBuilder::Add(Line line) {
       }
     }
     refusals_.clear();
+    Refine(line);
+    line.kind = KindOf(line.code);
   }
   if (report_.runs.empty()) {
     report_.surroundings.push_back(std::move(line));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -69,7 +70,10 @@ void DescribeRecords(platform::Host& host, bool extractOnly, Report& report) {
   const std::string folder = platform::RecordsFolderFromEnvironment();
   std::error_code error;
   const bool folderExists = std::filesystem::is_directory(folder, error);
-  if (!folderExists) Note(report, "records-folder-missing", folder);
+  const char* const named = std::getenv("LUMORA_PRODUCT_RECORDS");
+  if (!folderExists) {
+    Note(report, named != nullptr && *named != '\0' ? "records-folder-missing" : "records-folder-absent", folder);
+  }
   bool anyInstalled = false;
   for (const int main : {1, 0}) {
     const std::string code = job::ProductCode(main);
@@ -79,12 +83,16 @@ void DescribeRecords(platform::Host& host, bool extractOnly, Report& report) {
     if (host.QueryProductInfo(code, "InstalledProductName", nullptr, 0) == platform::kQuerySuccess) {
       anyInstalled = true;
       Note(report, "record-read", path, word);
-      if (host.QueryProductInfo(code, "InstallLocation", nullptr, 0) != platform::kQuerySuccess) {
+      std::string location;
+      if (host.QueryProductInfo(code, "InstallLocation", &location, 260) != platform::kQuerySuccess) {
         Note(report, "record-without-location", path);
+      } else if (!location.empty() && !std::filesystem::exists(platform::NativePath(location), error)) {
+        Note(report, "install-location-absent", location, word);
       }
       continue;
     }
     if (std::filesystem::exists(path, error)) {
+      Note(report, "record-not-taken", path, word);
       NoteSpacedLines(report, path);
     } else {
       Note(report, "record-missing", path, word);
@@ -111,7 +119,15 @@ void DescribeAccess(const std::string& packageFolder, Report& report) {
     std::string store = platform::NativePath(job::MakerFolder(run.installLocation));
     while (store.size() > 1 && store.back() == '/') store.pop_back();
     const std::string existing = ExistingFolder(store);
-    if (!existing.empty()) NoteAccess(report, "access-store", "access-store-denied", existing);
+    if (existing.empty()) continue;
+    if (existing == store) {
+      NoteAccess(report, "access-store", "access-store-denied", store);
+    } else {
+      // The run makes the store: what counts is the folder it is made in.
+      const bool may = ::faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+      const char* code = may ? "access-store-to-make" : "access-store-to-make-denied";
+      report.access.push_back(Line{KindOf(code), code, store, existing, ""});
+    }
   }
 }
 
