@@ -2,9 +2,13 @@
 
 #include <cstdio>
 
+#include "platform/Language.h"
+#include "platform/MessageNote.h"
 #include "platform/NativePath.h"
+#include "platform/ProductRecords.h"
 #include "platform/TextEncoding.h"
 #include "tools/check/Texts.h"
+#include "tools/check/Wrap.h"
 
 namespace check {
 namespace {
@@ -75,6 +79,15 @@ const char* KindName(LineKind kind) {
     case LineKind::kProblem: return "problem";
   }
   return "info";
+}
+
+const char* NoteName(platform::MessageNote note) {
+  switch (note) {
+    case platform::MessageNote::kNone: return "";
+    case platform::MessageNote::kSeeTheCheck: return "see-the-check";
+    case platform::MessageNote::kNothingInstalled: return "nothing-installed";
+  }
+  return "";
 }
 
 struct Style {
@@ -149,15 +162,21 @@ std::string RenderText(const Report& report, const RenderSettings& settings) {
   for (const Line& line : report.surroundings) AppendLine(out, line, style, "  ");
 
   for (const ProductRun& run : report.runs) {
-    AppendHeading(out, style.Paint(run.product + " " + run.version, "1") + ", " + Translated(word::kInstallLocation) + " " +
-                           (run.installLocation.empty() ? Translated(word::kUnknown)
-                                                        : platform::NarrowToUtf8(run.installLocation)));
+    // A product without records runs only for an extract-only switch, and
+    // then has neither location nor version.
+    if (run.installLocation.empty()) {
+      AppendHeading(out, style.Paint(run.product, "1") + ": " +
+                             Translated(settings.switches.empty() ? word::kNotInRecords : word::kExtractOnlyWithout));
+    } else {
+      AppendHeading(out, style.Paint(run.product + " " + run.version, "1") + ", " + Translated(word::kInstallLocation) +
+                             " " + platform::NarrowToUtf8(run.installLocation));
+    }
     for (const Line& line : run.lines) AppendLine(out, line, style, "  ");
     for (const Step& step : run.steps) {
       const std::string outcome = !step.ended     ? Translated(word::kDoesNotEnd)
                                   : step.succeeded ? style.Paint(Translated(word::kSucceeds), "32")
                                                    : style.Paint(Translated(word::kFails), "1;31");
-      out += "  " + step.name + ": " + outcome + "\n";
+      out += "  " + Translated(step.name.c_str()) + ": " + outcome + "\n";
       for (const Line& line : step.lines) AppendLine(out, line, style, "    ");
     }
   }
@@ -175,6 +194,11 @@ std::string RenderText(const Report& report, const RenderSettings& settings) {
         if (at + 1 < text.size() && text[at + 1] != '\n') text.insert(at + 1, "    ");
       }
       out += "  " + icon + ": " + text + "\n";
+      // What the Linux forms add after the text.
+      const std::string note =
+          platform::MessageNoteText(message.note, platform::LanguageSettingOfEnvironment(),
+                                    platform::RecordsFolderFromEnvironment());
+      if (!note.empty()) out += "    " + note + "\n";
     }
   }
 
@@ -184,11 +208,11 @@ std::string RenderText(const Report& report, const RenderSettings& settings) {
                             ? Translated(word::kVerdictSuccess)
                             : Translated(word::kVerdictFailure);
   Replace(verdict, "{status}", std::to_string(status));
-  Replace(verdict, "{step}", report.failedStep);
+  Replace(verdict, "{step}", report.failedStep.empty() ? "" : Translated(report.failedStep.c_str()));
   Replace(verdict, "{product}", report.failedProduct);
   out += style.Paint(verdict, status == 0 ? "1;32" : "1;31") + "\n";
   out += Translated(word::kUnknowable) + "\n";
-  return out;
+  return Wrapped(out, settings.width);
 }
 
 std::string RenderJson(const Report& report, const RenderSettings& settings) {
@@ -225,7 +249,8 @@ std::string RenderJson(const Report& report, const RenderSettings& settings) {
     out += std::string(m ? ", " : "") + "{\"icon\": " +
            Json(message.icon == platform::MessageIcon::kError ? "error" : "information") +
            ", \"caption\": " + Json(platform::NarrowToUtf8(message.caption)) +
-           ", \"text\": " + Json(platform::NarrowToUtf8(message.text)) + "}";
+           ", \"text\": " + Json(platform::NarrowToUtf8(message.text)) + ", \"note\": " + Json(NoteName(message.note)) +
+           "}";
   }
   out += "],\n";
   const int status = ToolExitStatus(report);

@@ -14,6 +14,7 @@ struct RenderSettings {
   std::string packageFolder;
   std::vector<std::string> switches;  // as given: "/ec", "/ep"
   bool colour = false;
+  std::size_t width = 0;  // of the terminal the text goes to; 0 for none (no folding)
 };
 
 // The exit status the tool would end with: 0 or 255 (1 where it could not

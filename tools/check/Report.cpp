@@ -40,6 +40,8 @@ namespace {
 // that is missing, not well-formed, or not UTF-8, each with its own remedy.
 // The cause's detail (after a tab) becomes the line's detail.
 void Refine(Line& line) {
+  // Its text says why: the folder is there.
+  if (line.code == "staging-folder-left") line.cause.clear();
   if (line.code != "description-unreadable") return;
   const std::size_t tab = line.cause.find('\t');
   const std::string cause = line.cause.substr(0, tab);

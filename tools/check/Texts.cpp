@@ -295,6 +295,7 @@ std::vector<std::string> AllTexts() {
       "not a copy the tool makes", "not a file below the package folder",
       "not UTF-8, and it declares no other encoding", "a file name cannot end in a separator"};
   std::vector<std::string> texts(std::begin(word::kAll), std::end(word::kAll));
+  texts.insert(texts.end(), std::begin(word::kSteps), std::end(word::kSteps));
   texts.insert(texts.end(), std::begin(kCauses), std::end(kCauses));
   for (const auto& [code, text] : Table()) {
     texts.emplace_back(text.text);

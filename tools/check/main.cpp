@@ -4,6 +4,7 @@
 // over a dry-run host.
 
 #include <libintl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -102,6 +103,13 @@ std::string ShadowParent(const std::string& packageFolder) {
   return inside ? "/tmp" : parent;
 }
 
+// The columns of the terminal on standard output (80 where it does not say).
+std::size_t TerminalWidth() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,8 +168,9 @@ int main(int argc, char** argv) {
   }
   check::DescribeAccess(packageFolder, report);
 
-  const check::RenderSettings settings{packageFolder, switches, !json && isatty(STDOUT_FILENO) == 1 &&
-                                                                    std::getenv("NO_COLOR") == nullptr};
+  const bool terminal = !json && isatty(STDOUT_FILENO) == 1;
+  const check::RenderSettings settings{packageFolder, switches, terminal && std::getenv("NO_COLOR") == nullptr,
+                                       terminal ? TerminalWidth() : 0};
   const std::string output = json ? check::RenderJson(report, settings)
                                   : platform::Utf8ToNarrow(check::RenderText(report, settings));
   std::fwrite(output.data(), 1, output.size(), stdout);
