@@ -75,7 +75,7 @@ const std::string kMainRecord = "{5B2C7D90-3E41-4A8F-9C06-71D4E2A8B3F5}.record";
 const std::vector<ReportCase>& Cases() {
   static const std::vector<ReportCase> cases = {
       {"StagingFolderLeftByAnEarlierRun", [](ToolWorkspace& w) { fs::create_directory(w.package() / "P"); },
-       "staging-folder-left", "P", "already exists", 1},
+       "staging-folder-left", "P", "earlier run", 1},
       {"StartedOutsideThePackageFolder", [](ToolWorkspace&) {}, "description-missing", "LumoraMonitorFileInfo.xml",
        "", 1, false, true},
       {"DescriptionNotWellFormed", Described("<r><profile name=\"P\" src=\"P.lmf\"></r>"),
