@@ -30,6 +30,8 @@ void CheckedJob::NoteModelsInstalledOnEveryRun() {
       stagedVersion = std::to_string(version);
       below = version < model.version;
     }
+    // What the store holds afterwards, as the tool would read it.
+    host_.Explain({"model-profile-after", name, stagedVersion});
     if (below) {
       host_.Explain({"model-reinstalled-every-run", name, std::to_string(model.version) + " " + stagedVersion});
     }

@@ -184,6 +184,9 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
       {"access-store-to-make-denied",
        {LineKind::kNote, "The store {object} does not exist yet, and this user may not make it in {detail}.",
         "Run it as a user who may write {detail}, usually with sudo."}},
+      {"model-profile-after",
+       {LineKind::kInfo, "Model {object}: the store holds ProfileVersion {detail} afterwards.",
+        nullptr}},
       // Around the runs.
       {"lock-held",
        {LineKind::kProblem, "Another run held {object} for the whole wait of ten minutes.",

@@ -40,11 +40,14 @@ inline constexpr const char kVerdictFailure[] =
 inline constexpr const char kUnknowable[] =
     "Not known to a check: whether the disks have room for what the run writes, and runs that start meanwhile.";
 inline constexpr const char kNotInRecords[] = "not in the product records";
+inline constexpr const char kNoStore[] = "no store yet";
+inline constexpr const char kMonitorTypeUnreadable[] =
+    "montype.xml missing or unreadable (counted as not installed)";
 inline constexpr const char kExtractOnlyWithout[] = "not in the product records: the extract-only run goes without it";
 // The steps of a run, by their names in the tool.
 inline constexpr const char* kSteps[] = {"ReadPackageInfo", "StageProfiles", "SelectProfiles", "InstallProfiles",
                                          "RemoveStaging"};
-inline constexpr const char* kAll[] = {kNotInRecords, kExtractOnlyWithout, kNone, kProblem, kNote, kWhatToDo, kCheckOf, kSwitches, kProductRecords, kInstallLocation, kUnknown, kDoesNotEnd, kSucceeds, kFails, kNoRun, kAccess, kMessages, kError, kInformation, kVerdictSuccess, kVerdictFailure, kUnknowable};
+inline constexpr const char* kAll[] = {kNotInRecords, kNoStore, kMonitorTypeUnreadable, kExtractOnlyWithout, kNone, kProblem, kNote, kWhatToDo, kCheckOf, kSwitches, kProductRecords, kInstallLocation, kUnknown, kDoesNotEnd, kSucceeds, kFails, kNoRun, kAccess, kMessages, kError, kInformation, kVerdictSuccess, kVerdictFailure, kUnknowable};
 }  // namespace word
 
 // The kind of line a code makes (info where the code is unknown).

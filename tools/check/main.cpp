@@ -20,6 +20,7 @@
 #include "platform/LinuxHost.h"
 #include "platform/TextEncoding.h"
 #include "tools/check/CheckedJob.h"
+#include "tools/check/Installed.h"
 #include "tools/check/PrivateFolder.h"
 #include "tools/check/Render.h"
 #include "tools/check/Report.h"
@@ -41,6 +42,7 @@ constexpr int kCannotCheck = 2;
 
 const char* const kUsage =
     "Usage: lumora-monitor-file-check [/ec] [/ep] [--json]\n"
+    "       lumora-monitor-file-check --installed [--json]\n"
     "\n"
     "Tells what LumoraMonitorFileSetting, started here with the same switches,\n"
     "would do and why it would fail, without changing anything. Run it in the\n"
@@ -50,6 +52,8 @@ const char* const kUsage =
     "  /ec        check the extract-only run for Lumora\n"
     "  /ep        check the extract-only run for Tessaro Hub\n"
     "  --json     the report as one JSON document\n"
+    "  --installed  list the host products and every model in their profile\n"
+    "             stores with its ProfileVersion, as the tool reads them\n"
     "  --help     this text\n"
     "  --version  the version\n"
     "\n"
@@ -115,12 +119,15 @@ std::size_t TerminalWidth() {
 int main(int argc, char** argv) {
   std::vector<std::string> switches;
   bool json = false;
+  bool installed = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "/ec" || argument == "/ep") {
       switches.push_back(argument);
     } else if (argument == "--json") {
       json = true;
+    } else if (argument == "--installed") {
+      installed = true;
     } else if (argument == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -139,6 +146,17 @@ int main(int argc, char** argv) {
     return kCannotCheck;
   }
   SetUpTranslations();
+  if (installed) {
+    if (!switches.empty()) {
+      std::fprintf(stderr, "lumora-monitor-file-check: --installed takes no switches\n\n%s", kUsage);
+      return kCannotCheck;
+    }
+    const std::vector<check::InstalledProduct> products = check::ReadInstalled(real);
+    const std::string output =
+        json ? check::InstalledJson(products) : platform::Utf8ToNarrow(check::InstalledText(products));
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kCannotCheck;
+  }
   std::string packageFolder;
   if (!real.CurrentDirectory(packageFolder) || packageFolder == "/") {
     std::fputs("lumora-monitor-file-check: run it in a package folder\n", stderr);
