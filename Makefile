@@ -147,6 +147,17 @@ test-filesystems: deps
 	$(call compile,$(NORMAL_PRESET),--target LumoraMonitorFileSetting lumora-monitor-file-check wrap-monitor-file)
 	tests/filesystems/run-matrix.sh build/$(NORMAL_PRESET)
 
+# --- Many machines: the Ansible collection in ansible/ on a real engine with
+# four managed hosts (Debian 12 trees reached through sshd on loopback
+# ports), tests/ansible/run-ansible-test.sh. Needs root; CI runs it.
+ANSIBLE_PACKAGES := ansible-core openssh-client debootstrap python3 python3-pycodestyle yamllint
+
+.PHONY: test-ansible
+test-ansible: deb
+	$(call install-missing,$(ANSIBLE_PACKAGES))
+	$(call compile,$(NORMAL_PRESET),--target example_package)
+	tests/ansible/run-ansible-test.sh build/$(NORMAL_PRESET)
+
 # --- Real dialogs: the tool's messages as zenity dialogs on an X server of
 # their own (Xvfb), under UTF-8 and legacy Japanese locales. `make test` runs
 # these too where Xvfb and zenity are installed, and skips them otherwise.

@@ -18,39 +18,17 @@ cache=${LMFS_FRESH_CACHE:-/var/cache/lmfs-fresh}
 pristine=$cache/bookworm-minbase
 mkdir -p "$root/build"
 
-# The first "deb" mirror this machine's apt uses for Debian itself.
-mirror() {
-  local found
-  found=$(grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}' | grep -v security | head -n 1)
-  [ -n "$found" ] || found=$(grep -hs '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list |
-    awk '{print $2}' | grep -v security | head -n 1)
-  echo "${found:-http://deb.debian.org/debian}"
-}
-
-if [ ! -e "$pristine/.complete" ]; then
-  echo "Making a minimal Debian 12 tree from $(mirror) (kept in $pristine)"
-  rm -rf "$pristine.new"
-  mkdir -p "$cache"
-  debootstrap --variant=minbase --include=git,make,ca-certificates bookworm "$pristine.new" "$(mirror)" \
-    > "$root/build/fresh-debootstrap.log" 2>&1 || { cat "$root/build/fresh-debootstrap.log"; exit 1; }
-  touch "$pristine.new/.complete"
-  rm -rf "$pristine"
-  mv "$pristine.new" "$pristine"
-fi
+. "$root/tests/debian-tree.sh"
+pristine_debian_tree "$pristine" git,make,ca-certificates "$root/build/fresh-debootstrap.log" || exit 1
 
 status=0
 for command in "$@"; do
   machine=$(mktemp -d /var/tmp/lmfs-fresh-XXXXXX)
-  cleanup() {
-    for mounted in dev/pts dev proc; do umount -l "$machine/root/$mounted" 2>/dev/null || true; done
-    rm -rf --one-file-system "$machine"
-  }
+  cleanup() { remove_tree "$machine/root"; rm -rf "$machine"; }
   trap cleanup EXIT
   cp -a "$pristine" "$machine/root"
   cp /etc/resolv.conf "$machine/root/etc/resolv.conf"
-  mount --bind /proc "$machine/root/proc"
-  mount --bind /dev "$machine/root/dev"
-  mount --bind /dev/pts "$machine/root/dev/pts"
+  bind_system "$machine/root"
   git clone --quiet --no-local "$root" "$machine/root/root/project"
   git -C "$machine/root/root/project" checkout --quiet --detach "$commit"
 

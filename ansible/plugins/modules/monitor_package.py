@@ -1,0 +1,232 @@
+#!/usr/bin/python
+# -*- coding: utf-8 -*-
+# Installs a monitor package on the managed host with LumoraMonitorFileSetting,
+# after lumora-monitor-file-check has said what the run will do.
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+DOCUMENTATION = r"""
+---
+module: monitor_package
+short_description: Install the monitor files of a package folder into the Lumora and Tessaro Hub profile stores
+description:
+  - Runs C(lumora-monitor-file-check --json) in the package folder on the managed host, which runs the tool's own
+    steps without changing anything and tells which models the run installs and why it would fail.
+  - Then, unless in check mode, runs C(LumoraMonitorFileSetting /q) there.
+  - The task is C(changed) exactly when a model is installed (in check mode, would be installed), and C(failed)
+    when the run fails (in check mode, would fail), with the check's problems in the result.
+  - A second run with the same package is C(ok), since the models are up to date.
+  - The package folder must be writable by the user the task runs as (the tool makes its staging folders there),
+    and the profile stores usually belong to root, so run the task with C(become).
+options:
+  path:
+    description:
+      - The package folder on the managed host, holding C(LumoraMonitorFileInfo.xml) and its monitor files.
+    type: path
+    required: true
+  extract_only:
+    description:
+      - C(none) installs for every host product the records name (the tool without switches).
+      - C(main) only unpacks for Lumora (C(/ec)), C(second) only for Tessaro Hub (C(/ep)); the staging folders
+        stay in the package folder, so such a task is always C(changed), and a second one fails until they are
+        removed.
+    type: str
+    choices: [none, main, second]
+    default: none
+  records:
+    description:
+      - The product records folder (C(LUMORA_PRODUCT_RECORDS)).
+      - When omitted, the tool's default, C(/var/lib/lumora/product-records).
+    type: path
+  tool:
+    description:
+      - The tool, by path or by name on C(PATH).
+    type: path
+    default: LumoraMonitorFileSetting
+  check:
+    description:
+      - The check, by path or by name on C(PATH).
+    type: path
+    default: lumora-monitor-file-check
+attributes:
+  check_mode:
+    support: full
+    description: The check runs the tool's own steps without changing anything, and the result is what the run does.
+  diff_mode:
+    support: full
+    description: Per product and model, the ProfileVersion the store holds before and after.
+author:
+  - LumoraMonitorFileSetting maintainers (@lumora)
+notes:
+  - The collection ships with the tool's Debian package in mind; its role C(lumora.monitor_files.deploy) installs
+    it.
+seealso:
+  - module: lumora.monitor_files.monitor_store_info
+"""
+
+EXAMPLES = r"""
+- name: Install the monitor package
+  become: true
+  lumora.monitor_files.monitor_package:
+    path: /var/tmp/monitor-package
+
+- name: Unpack only, for Lumora, with records kept elsewhere
+  lumora.monitor_files.monitor_package:
+    path: /srv/packages/hq
+    extract_only: main
+    records: /etc/lumora/records
+"""
+
+RETURN = r"""
+models:
+  description: The models the run installs (in check mode, would install), in the order the run installs them.
+  returned: success
+  type: list
+  elements: dict
+  contains:
+    product:
+      description: C(Lumora) or C(Tessaro Hub).
+      type: str
+    model:
+      description: The model's folder name.
+      type: str
+    before:
+      description: The ProfileVersion the store held before; null when the model was not installed.
+      type: int
+    after:
+      description: The ProfileVersion the store holds afterwards; null when its montype.xml cannot be read.
+      type: int
+problems:
+  description: Why the run fails, one entry per problem the check found, in its order.
+  returned: failure
+  type: list
+  elements: dict
+  contains:
+    code:
+      description: A stable name of the case.
+      type: str
+    object:
+      description: The path, profile, entry or model concerned.
+      type: str
+    cause:
+      description: What the system or the parser said, where anything.
+      type: str
+    text:
+      description: The problem, as a sentence.
+      type: str
+    remedy:
+      description: What removes the cause.
+      type: str
+exit_status:
+  description: The tool's exit status (in check mode, the one it would have).
+  returned: always
+  type: int
+"""
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible_collections.lumora.monitor_files.plugins.module_utils.monitor_files import (
+    INSTALL_CODES, check_environment, installed, report_lines, run_json)
+
+SWITCHES = {"none": [], "main": ["/ec"], "second": ["/ep"]}
+
+
+def versions(inventory):
+    """{(product, model): ProfileVersion} of what the stores hold."""
+    held = {}
+    for product in inventory.get("products", []):
+        for model in product.get("models", []):
+            held[(product["product"], model["name"])] = model.get("profileVersion")
+    return held
+
+
+def diff_text(held):
+    return "".join("%s %s: ProfileVersion %s\n" % (product, model, "unreadable" if version is None else version)
+                   for (product, model), version in sorted(held.items()))
+
+
+def planned_models(report):
+    """(product, model, ProfileVersion afterwards) of every model the checked run installs."""
+    planned = []
+    for run in report.get("runs", []):
+        after = {}
+        installs = []
+        for step in run.get("steps", []):
+            for line in step.get("lines", []):
+                if line.get("code") in INSTALL_CODES:
+                    installs.append(line.get("detail"))
+                elif line.get("code") == "model-profile-after":
+                    after[line.get("object")] = line.get("detail")
+        for model in installs:
+            version = after.get(model)
+            planned.append((run.get("product"), model, int(version) if version and version != "-" else None))
+    return planned
+
+
+def problems_of(report):
+    return [{"code": line.get("code"), "object": line.get("object"), "cause": line.get("cause"),
+             "text": line.get("text"), "remedy": line.get("remedy")}
+            for line in report_lines(report) if line.get("kind") == "problem"]
+
+
+def failure_message(report, problems):
+    verdict = report.get("verdict", {})
+    where = "%s of the %s run" % (verdict.get("failedStep"), verdict.get("failedProduct")) \
+        if verdict.get("failedStep") else "the run"
+    first = problems[0]["text"] if problems else "see the problems"
+    return "LumoraMonitorFileSetting fails in %s: %s" % (where, first)
+
+
+def main():
+    module = AnsibleModule(
+        argument_spec=dict(
+            path=dict(type="path", required=True),
+            extract_only=dict(type="str", choices=["none", "main", "second"], default="none"),
+            records=dict(type="path"),
+            tool=dict(type="path", default="LumoraMonitorFileSetting"),
+            check=dict(type="path", default="lumora-monitor-file-check"),
+        ),
+        supports_check_mode=True,
+    )
+    path = module.params["path"]
+    records = module.params["records"]
+    switches = SWITCHES[module.params["extract_only"]]
+    tool = module.get_bin_path(module.params["tool"], required=True)
+    check = module.get_bin_path(module.params["check"], required=True)
+
+    before = versions(installed(module, check, records))
+    rc, report = run_json(module, [check, "--json"] + switches, path, records)
+    exit_status = report.get("verdict", {}).get("exitStatus", 255)
+    if rc != 0 or exit_status != 0:
+        problems = problems_of(report)
+        module.fail_json(msg=failure_message(report, problems), problems=problems, exit_status=exit_status)
+
+    planned = planned_models(report)
+    changed = bool(planned) or bool(switches)
+    after = dict(before)
+    for product, model, version in planned:
+        after[(product, model)] = version
+
+    if not module.check_mode:
+        rc, out, err = module.run_command([tool, "/q"] + switches, cwd=path, environ_update=check_environment(records))
+        exit_status = rc
+        if rc != 0:
+            _, again = run_json(module, [check, "--json"] + switches, path, records)
+            problems = problems_of(again)
+            module.fail_json(msg="LumoraMonitorFileSetting ended with exit status %d" % rc +
+                             (": " + problems[0]["text"] if problems else ""),
+                             problems=problems, exit_status=rc, stderr=err)
+        after = versions(installed(module, check, records))
+
+    models = [{"product": product, "model": model, "before": before.get((product, model)),
+               "after": after.get((product, model))} for product, model, _ in planned]
+    result = dict(changed=changed, models=models, exit_status=exit_status)
+    if module._diff:
+        result["diff"] = {"before": diff_text(before), "after": diff_text(after),
+                          "before_header": "profile stores", "after_header": "profile stores"}
+    module.exit_json(**result)
+
+
+if __name__ == "__main__":
+    main()

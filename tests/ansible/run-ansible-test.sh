@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# The collection lumora.monitor_files on a real Ansible engine with four
+# managed hosts, each a Debian 12 tree of its own reached through its own
+# sshd on a loopback port, in different starting states:
+#
+#   ws1  Lumora 8.2.1 installed, no profile store yet
+#   ws2  older models (HQ270P at ProfileVersion 2, HQ240 at 5)
+#   ws3  up to date (HQ270P at 3, HQ240 at 5)
+#   ws4  older models, and a broken package (a monitor file changed on the way)
+#
+# The example package goes to all of them with the role deploy. Shown:
+# check mode (with --diff) reports, host by host, exactly what the real run
+# then does; a second run is all ok; the broken host fails with the check's
+# cause while the others succeed; the hosts run in parallel (the times of
+# one host and of three); the info module reads the stores; ansible-doc shows
+# the modules; ansible-test sanity passes, with the tests Debian's tools can
+# run. Nothing reaches beyond this machine.
+#
+#   tests/ansible/run-ansible-test.sh BUILD_FOLDER     (make test-ansible)
+#
+# Needs root (chroot, bind mounts). The pristine managed-host tree is kept in
+# LMFS_ANSIBLE_CACHE (default /var/cache/lmfs-ansible).
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "${1:?usage: run-ansible-test.sh BUILD_FOLDER}" && pwd)
+deb=$(ls "$build"/lumora-monitor-file-setting_*.deb 2>/dev/null | head -n 1)
+package=$build/examples/example-package
+[ -n "$deb" ] && [ -d "$package" ] || { echo "run-ansible-test.sh: build the .deb and the example package first"; exit 1; }
+if [ "$(id -u)" != 0 ]; then
+  echo "run-ansible-test.sh: skipped, it needs root (chroot, mounts)"
+  exit 0
+fi
+. "$root/tests/debian-tree.sh"
+
+cache=${LMFS_ANSIBLE_CACHE:-/var/cache/lmfs-ansible}
+pristine=$cache/bookworm-managed
+work=$(mktemp -d /var/tmp/lmfs-ansible-XXXXXX)
+hosts=(ws1 ws2 ws3 ws4)
+failures=0
+
+# Ends every process that runs in the tree $1: its sshd and the sessions
+# that the engine keeps open to it.
+end_processes_in() {
+  local pid
+  for pid in /proc/[0-9]*; do
+    [ "$(readlink "$pid/root" 2>/dev/null)" = "$1" ] && kill "${pid#/proc/}" 2>/dev/null
+  done
+}
+
+cleanup() {
+  for host in "${hosts[@]}"; do
+    [ -d "$work/$host" ] || continue
+    end_processes_in "$work/$host"
+    remove_tree "$work/$host"
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+[ -z "${LMFS_ANSIBLE_KEEP:-}" ] || trap - EXIT
+
+fail() {
+  echo "  FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# --- The managed hosts ------------------------------------------------------
+# python3 and python3-apt for Ansible's modules, sshd, and what the tool's
+# package depends on, so that installing it needs no network.
+pristine_debian_tree "$pristine" \
+  openssh-server,python3,python3-apt,libxml2,libzip4,zlib1g,libstdc++6,libgcc-s1 "$work/debootstrap.log" || exit 1
+ssh-keygen -q -t ed25519 -N "" -f "$work/key"
+
+# The store of the demo installation, as the product installed it.
+old_store() {
+  mkdir -p "$1/opt/lumora"
+  cp -r "$root/examples/demo-installation/Profile" "$1/opt/lumora/"
+}
+
+port=2231
+for host in "${hosts[@]}"; do
+  tree=$work/$host
+  cp -a "$pristine" "$tree"
+  bind_system "$tree"
+  mkdir -p "$tree/root/.ssh" "$tree/run/sshd" "$tree/var/lib/lumora/product-records" "$tree/opt/lumora"
+  cp "$work/key.pub" "$tree/root/.ssh/authorized_keys"
+  chmod 700 "$tree/root/.ssh"
+  printf 'InstalledProductName=Lumora\nInstallLocation=/opt/lumora/\nVersionString=8.2.1\n' \
+    > "$tree/var/lib/lumora/product-records/{5B2C7D90-3E41-4A8F-9C06-71D4E2A8B3F5}.record"
+  case $host in
+    ws2 | ws4) old_store "$tree" ;;
+    ws3)
+      old_store "$tree"
+      sed -i 's|<ProfileVersion>2</ProfileVersion>|<ProfileVersion>3</ProfileVersion>|' \
+        "$tree/opt/lumora/Profile/HALVOR ONA/HQ270P/montype.xml" ;;
+  esac
+  chroot "$tree" ssh-keygen -A > /dev/null
+  chroot "$tree" /usr/sbin/sshd -p "$port" -o ListenAddress=127.0.0.1 -o UsePAM=no \
+    -o PermitRootLogin=prohibit-password -o PidFile=/run/sshd.pid -E /var/log/sshd.log ||
+    { fail "$host: sshd does not start"; exit 1; }
+  port=$((port + 1))
+done
+
+# ws4's package: HQ-Pro.lmf changed on the way, so its checksum no longer holds.
+cp -r "$package" "$work/broken-package"
+printf 'X' | dd of="$work/broken-package/HQ-Pro.lmf" bs=1 seek=60 conv=notrunc status=none
+
+cat > "$work/inventory.ini" <<INVENTORY
+[workstations]
+ws1 ansible_port=2231
+ws2 ansible_port=2232
+ws3 ansible_port=2233
+ws4 ansible_port=2234 lumora_monitor_files_package=$work/broken-package
+
+[workstations:vars]
+ansible_host=127.0.0.1
+ansible_user=root
+ansible_ssh_private_key_file=$work/key
+ansible_ssh_common_args='-o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR'
+ansible_python_interpreter=/usr/bin/python3
+lumora_monitor_files_deb=$deb
+lumora_monitor_files_package=$package
+INVENTORY
+
+mkdir -p "$work/collections/ansible_collections/lumora" "$work/tmp"
+ln -s "$root/ansible" "$work/collections/ansible_collections/lumora/monitor_files"
+export ANSIBLE_COLLECTIONS_PATH=$work/collections
+export ANSIBLE_LOCAL_TEMP=$work/tmp
+export ANSIBLE_CALLBACK_PLUGINS=$here/callbacks
+export ANSIBLE_STDOUT_CALLBACK=record
+export ANSIBLE_FORKS=4
+export ANSIBLE_HOST_KEY_CHECKING=False
+# Connections kept open belong to this run's hosts alone.
+export ANSIBLE_SSH_CONTROL_PATH_DIR=$work/control
+export ANSIBLE_NOCOLOR=1
+
+# Runs a playbook as $1 (its JSON in $work/$1.json, its time in seconds in
+# $work/$1.seconds); the rest are ansible-playbook's arguments.
+play() {
+  local name=$1
+  shift
+  local start
+  start=$(date +%s.%N)
+  ansible-playbook -i "$work/inventory.ini" "$@" > "$work/$name.json" 2> "$work/$name.err"
+  awk -v start="$start" -v end="$(date +%s.%N)" 'BEGIN { print end - start }' > "$work/$name.seconds"
+}
+seconds() { printf '%.2f' "$(cat "$work/$1.seconds")"; }
+expect() { "$here/results.py" expect "$work/$1.json" "${@:2}" || fail "$1"; }
+
+# --- The runs ---------------------------------------------------------------
+play prepare "$here/site.yml" --tags lumora_install,lumora_copy
+grep -q '^ "failures": 0' "$work/prepare.json" ||
+  { fail "the .deb and the package did not reach every host"; tail -c 3000 "$work/prepare.json" "$work/prepare.err"; }
+
+play check "$here/site.yml" --tags lumora_apply --check --diff
+expect check ws1=changed ws2=changed ws3=ok ws4=failed:monitor-file-checksum-wrong
+
+# The engine runs the hosts in parallel: one host, then three.
+play check-one "$here/site.yml" --tags lumora_apply --check --limit ws1
+play check-three "$here/site.yml" --tags lumora_apply --check --limit ws1,ws2,ws3
+play real-one "$here/site.yml" --tags lumora_apply --limit ws1
+rm -rf "$work/ws1/opt/lumora/Profile"  # ws1 as it was
+play real-three "$here/site.yml" --tags lumora_apply --diff --limit ws1,ws2,ws3
+play real-broken "$here/site.yml" --tags lumora_apply --diff --limit ws4
+
+"$here/results.py" compare "$work/check.json" "$work/real-three.json" ws1 ws2 ws3 ||
+  fail "check mode and the real run disagree"
+"$here/results.py" compare "$work/check.json" "$work/real-broken.json" ws4 ||
+  fail "check mode and the real run disagree on the broken host"
+expect real-three ws1=changed ws2=changed ws3=ok
+expect real-broken "ws4=failed:HQ-Pro.lmf"
+
+play again "$here/site.yml" --tags lumora_apply --diff
+expect again ws1=ok ws2=ok ws3=ok ws4=failed
+
+play info "$here/info.yml"
+grep -q '^ "failures": 0' "$work/info.json" || fail "the info module failed"
+for host in ws1 ws2 ws3; do
+  grep -q '"name": "HQ270P", "profileVersion": 3' <(chroot "$work/$host" lumora-monitor-file-check --installed --json) ||
+    fail "$host does not hold HQ270P at ProfileVersion 3"
+done
+grep -q '"profileVersion": 3' "$work/info.json" || fail "the info module does not report HQ270P"
+
+for module in monitor_package monitor_store_info; do
+  ansible-doc "lumora.monitor_files.$module" > "$work/doc.txt" 2>&1 && grep -q "OPTIONS" "$work/doc.txt" ||
+    fail "ansible-doc does not show $module"
+done
+
+# --- ansible-test sanity, with what Debian provides -------------------------
+# PyPI is not reachable: the sanity tests that install their requirements
+# from it are left out, and pycodestyle and yamllint from Debian run instead
+# of those two.
+sanity=$work/sanity/ansible_collections/lumora/monitor_files
+mkdir -p "$(dirname "$sanity")"
+cp -r "$root/ansible" "$sanity"
+(cd "$sanity" && git init -q . && ansible-test sanity --local --python 3.11 \
+  --skip-test ansible-doc --skip-test import --skip-test pep8 --skip-test pylint --skip-test runtime-metadata \
+  --skip-test validate-modules --skip-test yamllint > "$work/sanity.log" 2>&1) ||
+  { fail "ansible-test sanity"; cat "$work/sanity.log"; }
+ran=$(grep -o 'Running sanity test "[a-z0-9-]*"' "$work/sanity.log" | cut -d'"' -f2 | tr '\n' ' ')
+# With ansible-test's own settings for its pep8 test.
+/usr/bin/python3 -m pycodestyle --max-line-length 160 --ignore E402,W503,W504,E741 "$root/ansible/plugins" "$here" \
+  > "$work/pycodestyle.log" ||
+  { fail "pycodestyle"; cat "$work/pycodestyle.log"; }
+yamllint -d relaxed "$root/ansible" "$here"/*.yml > "$work/yamllint.log" || { fail "yamllint"; cat "$work/yamllint.log"; }
+
+echo "ansible: 4 hosts; check mode agreed with the real run on each; the second run was ok but for the broken host"
+echo "ansible: check mode, 1 host $(seconds check-one) s, 3 hosts $(seconds check-three) s;" \
+  "real run, 1 host $(seconds real-one) s, 3 hosts $(seconds real-three) s (forks 4)"
+echo "ansible-test sanity ran: $ran; and pycodestyle, yamllint"
+if [ $failures -gt 0 ]; then
+  for name in check real-three real-broken again; do echo "== $name"; tail -c 4000 "$work/$name.json"; done
+  echo "$failures failures"
+  exit 1
+fi
