@@ -3,7 +3,7 @@
 checks what the Ansible test of the collection asks for.
 
   results.py compare CHECK.json REAL.json HOSTS...   check mode said what the real run did, host by host
-  results.py expect RUN.json HOST=changed|ok|failed[:TEXT]...   each host's outcome of the apply task
+  results.py expect RUN.json HOST=changed|ok|failed|skipped[:TEXT]...   each host's outcome of the apply task
 """
 import json
 import sys
@@ -24,6 +24,8 @@ def outcomes(path):
 
 
 def state(result):
+    if result.get("skipped"):
+        return "skipped"
     if result.get("failed"):
         return "failed"
     return "changed" if result.get("changed") else "ok"

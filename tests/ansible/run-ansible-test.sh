@@ -145,10 +145,19 @@ play() {
   ansible-playbook -i "$work/inventory.ini" "$@" > "$work/$name.json" 2> "$work/$name.err"
   awk -v start="$start" -v end="$(date +%s.%N)" 'BEGIN { print end - start }' > "$work/$name.seconds"
 }
-seconds() { printf '%.2f' "$(cat "$work/$1.seconds")"; }
+# The median time of the runs $1-1, $1-2 and $1-3.
+seconds() { cat "$work/$1"-[123].seconds | sort -g | sed -n 2p | xargs printf '%.2f'; }
 expect() { "$here/results.py" expect "$work/$1.json" "${@:2}" || fail "$1"; }
 
 # --- The runs ---------------------------------------------------------------
+# Before the tool and the package are on the hosts, check mode cannot check
+# the package: it skips the apply task and says why, and changes nothing.
+play first-check "$here/site.yml" --check
+expect first-check ws1=skipped ws2=skipped ws3=skipped ws4=skipped
+grep -q '^ "failures": 0' "$work/first-check.json" || fail "check mode on hosts without the tool failed"
+chroot "$work/ws1" sh -c 'command -v LumoraMonitorFileSetting || ls /var/tmp/lumora-monitor-package' 2>/dev/null &&
+  fail "check mode changed ws1"
+
 play prepare "$here/site.yml" --tags lumora_install,lumora_copy
 grep -q '^ "failures": 0' "$work/prepare.json" ||
   { fail "the .deb and the package did not reach every host"; tail -c 3000 "$work/prepare.json" "$work/prepare.err"; }
@@ -156,19 +165,27 @@ grep -q '^ "failures": 0' "$work/prepare.json" ||
 play check "$here/site.yml" --tags lumora_apply --check --diff
 expect check ws1=changed ws2=changed ws3=ok ws4=failed:monitor-file-checksum-wrong
 
-# The engine runs the hosts in parallel: one host, then three.
-play check-one "$here/site.yml" --tags lumora_apply --check --limit ws1
-play check-three "$here/site.yml" --tags lumora_apply --check --limit ws1,ws2,ws3
-play real-one "$here/site.yml" --tags lumora_apply --limit ws1
-rm -rf "$work/ws1/opt/lumora/Profile"  # ws1 as it was
-play real-three "$here/site.yml" --tags lumora_apply --diff --limit ws1,ws2,ws3
+# The engine runs the hosts in parallel: one host, then three, each timed
+# three times, the stores put back as they were after each real run.
+starting_states() {
+  rm -rf "$work/ws1/opt/lumora/Profile" "$work/ws2/opt/lumora/Profile"
+  old_store "$work/ws2"
+}
+for round in 1 2 3; do
+  play "check-one-$round" "$here/site.yml" --tags lumora_apply --check --limit ws1
+  play "check-three-$round" "$here/site.yml" --tags lumora_apply --check --limit ws1,ws2,ws3
+  play "real-one-$round" "$here/site.yml" --tags lumora_apply --limit ws1
+  starting_states
+  play "real-three-$round" "$here/site.yml" --tags lumora_apply --diff --limit ws1,ws2,ws3
+  expect "real-three-$round" ws1=changed ws2=changed ws3=ok
+  "$here/results.py" compare "$work/check.json" "$work/real-three-$round.json" ws1 ws2 ws3 ||
+    fail "check mode and the real run disagree"
+  [ $round = 3 ] || starting_states
+done
 play real-broken "$here/site.yml" --tags lumora_apply --diff --limit ws4
 
-"$here/results.py" compare "$work/check.json" "$work/real-three.json" ws1 ws2 ws3 ||
-  fail "check mode and the real run disagree"
 "$here/results.py" compare "$work/check.json" "$work/real-broken.json" ws4 ||
   fail "check mode and the real run disagree on the broken host"
-expect real-three ws1=changed ws2=changed ws3=ok
 expect real-broken "ws4=failed:HQ-Pro.lmf"
 
 play again "$here/site.yml" --tags lumora_apply --diff
@@ -206,11 +223,12 @@ ran=$(grep -o 'Running sanity test "[a-z0-9-]*"' "$work/sanity.log" | cut -d'"' 
 yamllint -d relaxed "$root/ansible" "$here"/*.yml > "$work/yamllint.log" || { fail "yamllint"; cat "$work/yamllint.log"; }
 
 echo "ansible: 4 hosts; check mode agreed with the real run on each; the second run was ok but for the broken host"
-echo "ansible: check mode, 1 host $(seconds check-one) s, 3 hosts $(seconds check-three) s;" \
-  "real run, 1 host $(seconds real-one) s, 3 hosts $(seconds real-three) s (forks 4)"
-echo "ansible-test sanity ran: $ran; and pycodestyle, yamllint"
+echo "ansible: times, medians of 3, forks 4:"
+echo "  check mode: 1 host $(seconds check-one) s, 3 hosts $(seconds check-three) s"
+echo "  real run:   1 host $(seconds real-one) s, 3 hosts $(seconds real-three) s"
+echo "ansible-test sanity ran: $ran; and pycodestyle, yamllint" | fold -s -w 100
 if [ $failures -gt 0 ]; then
-  for name in check real-three real-broken again; do echo "== $name"; tail -c 4000 "$work/$name.json"; done
+  for name in check real-three-3 real-broken again; do echo "== $name"; tail -c 4000 "$work/$name.json"; done
   echo "$failures failures"
   exit 1
 fi
