@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
     const double extractMs = bench::Median(extractTimes) * 1000;
     const double unzipMs = bench::Median(unzipTimes) * 1000;
     const double ratio = extractMs / unzipMs;
-    std::printf("%-28s ExtractZip median %8.2f ms | unzip -qo median %8.2f ms | ratio %.2f (target <= 1.0: %s)%s\n",
-                shape.name.c_str(), extractMs, unzipMs, ratio, ratio <= 1.0 ? "met" : "MISSED",
+    std::printf("%-28s ExtractZip median %8.2f ms | unzip -qo median %8.2f ms | ratio %.2f (target <= 0.8: %s)%s\n",
+                shape.name.c_str(), extractMs, unzipMs, ratio, ratio <= 0.8 ? "met" : "MISSED",
                 same ? "" : "  (OUTPUTS DIFFER)");
   }
   fs::remove_all(work);

@@ -78,10 +78,10 @@ int Floor(const std::string& program, const fs::path& work, std::size_t models, 
               *std::max_element(measured.seconds.begin(), measured.seconds.end()), over,
               over <= 5.0 ? "met" : "MISSED", measured.allGood ? "" : "  (A RUN FAILED)");
   std::printf("%zu bare pauses of the shipping host, nothing else: median %.3f s (min %.3f, max %.3f), "
-              "%.1f%% over the floor | the tool's own share: %.3f s, %.1f%% of the floor\n",
+              "%.1f%% over the floor | the tool's own share: %.3f s, %.1f%% of the floor (target <= 3%%: %s)\n",
               package.extractionWrites, bareMedian, *std::min_element(bare.begin(), bare.end()),
               *std::max_element(bare.begin(), bare.end()), (bareMedian / floor - 1) * 100, median - bareMedian,
-              (median - bareMedian) / floor * 100);
+              (median - bareMedian) / floor * 100, (median - bareMedian) / floor <= 0.03 ? "met" : "MISSED");
   return measured.allGood ? 0 : 1;
 }
 

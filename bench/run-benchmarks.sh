@@ -29,7 +29,10 @@ echo "== machine"
 echo "cores (nproc): $(nproc)"
 echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 echo "RAM: $(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
-echo "kernel: $(uname -r); work folder: $work on $(df -T "$work" | awk 'NR == 2 {print $2}')"
+kind=$(df -T "$work" | awk 'NR == 2 {print $2}')
+device=$(basename "$(df "$work" | awk 'NR == 2 {print $1}')")
+[ "$kind" != ext4 ] || { [ -e "/proc/fs/jbd2/$device-8" ] && kind="ext4 with a journal" || kind="ext4 without a journal"; }
+echo "kernel: $(uname -r); work folder: $work on $kind"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "rounds: $rounds"
 

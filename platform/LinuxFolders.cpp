@@ -179,6 +179,9 @@ bool CopyContents(int sourceFd, int targetFd, CopyRules& rules, const std::strin
       if (!CopyFileContents(from.get(), to.get(), size) || !Apply(to.get(), attributes, attributes.fileMode)) {
         return false;
       }
+      // Starts writing the file out now, so that the flushes after the
+      // copy find every file of it on its way and commit them together.
+      ::sync_file_range(to.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
       written.push_back(relative + name);
     } else {
       return false;  // links, devices and the like are not part of a profile
