@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -49,6 +50,11 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::p
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+
+  // A child starts with this process's peak memory as its own: bring that
+  // peak down to what this process holds now (Linux resets it on "5"
+  // written to clear_refs), so that the child's figure is its own.
+  std::ofstream("/proc/self/clear_refs") << "5";
 
   ChildRun run;
   const double start = Now();

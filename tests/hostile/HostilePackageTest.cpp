@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -448,7 +449,13 @@ std::vector<HostileCase> Corpus() {
 }
 
 // The memory a run of the tool may take at its peak, in KiB.
-constexpr long kPeakMemoryBound = 256 * 1024;
+constexpr long kPeakMemoryBound = 64 * 1024;
+
+// A forked child starts with its parent's peak memory as its own, and the
+// fixtures of the large cases take far more than the tool does: this
+// process's peak is brought down to what it holds now before each run
+// (Linux resets it on "5" written to clear_refs).
+void ForgetOwnPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The largest memory any run of the tool took, in KiB.
 long ChildrensPeakMemory() {
@@ -469,16 +476,21 @@ TEST_P(HostilePackage, EndsRefusedOrContainedAndTouchesNothingElse) {
   const Tree packageBefore = Picture(workspace.package());
 
   const long peakBefore = ChildrensPeakMemory();
+  ForgetOwnPeakMemory();
   const app_testing::ToolRun run = workspace.Run();
 
   EXPECT_EQ(run.status, c.outcome == Outcome::kRefused ? 255 : 0);
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError, "");
   // The peak covers every run of this process so far; it tells about this
-  // run while the earlier ones stayed below the bound.
+  // run while the earlier ones stayed below the bound. Under the address
+  // sanitizer the figures are mostly the sanitizer's own (its shadow, and
+  // freed memory it holds back in quarantine, this process's too).
+#ifndef __SANITIZE_ADDRESS__
   if (peakBefore < kPeakMemoryBound) {
     EXPECT_LT(ChildrensPeakMemory(), kPeakMemoryBound) << "KiB at the peak";
   }
+#endif
 
   EXPECT_EQ(Picture(workspace.root(), {workspace.package(), workspace.store()}), outsideBefore)
       << "changed outside the package folder and the store";
