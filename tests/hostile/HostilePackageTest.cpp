@@ -451,6 +451,14 @@ std::vector<HostileCase> Corpus() {
 // The memory a run of the tool may take at its peak, in KiB.
 constexpr long kPeakMemoryBound = 64 * 1024;
 
+// Under the address sanitizer a run's memory is mostly the sanitizer's own
+// (its shadow, and freed memory it holds back in quarantine).
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kPeakMemoryIsTheTools = false;
+#else
+constexpr bool kPeakMemoryIsTheTools = true;
+#endif
+
 // A forked child starts with its parent's peak memory as its own, and the
 // fixtures of the large cases take far more than the tool does: this
 // process's peak is brought down to what it holds now before each run
@@ -483,14 +491,10 @@ TEST_P(HostilePackage, EndsRefusedOrContainedAndTouchesNothingElse) {
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError, "");
   // The peak covers every run of this process so far; it tells about this
-  // run while the earlier ones stayed below the bound. Under the address
-  // sanitizer the figures are mostly the sanitizer's own (its shadow, and
-  // freed memory it holds back in quarantine, this process's too).
-#ifndef __SANITIZE_ADDRESS__
-  if (peakBefore < kPeakMemoryBound) {
+  // run while the earlier ones stayed below the bound.
+  if (kPeakMemoryIsTheTools && peakBefore < kPeakMemoryBound) {
     EXPECT_LT(ChildrensPeakMemory(), kPeakMemoryBound) << "KiB at the peak";
   }
-#endif
 
   EXPECT_EQ(Picture(workspace.root(), {workspace.package(), workspace.store()}), outsideBefore)
       << "changed outside the package folder and the store";
