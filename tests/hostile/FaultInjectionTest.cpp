@@ -340,6 +340,15 @@ std::string Join(const std::vector<std::string>& lines) {
 struct CleanRun {
   std::vector<platform::TestHost::Call> calls;
   std::vector<Step> steps;
+
+  // The fault that fails the clean run's call `index`.
+  Fault FailingCall(std::size_t index) const {
+    Fault fault;
+    fault.failedCall = index;
+    fault.call = calls[index];
+    fault.step = steps[index];
+    return fault;
+  }
 };
 
 CleanRun RunCleanly(bool exchangeUnsupported, bool foldersImmovable = false) {
@@ -363,10 +372,7 @@ std::string FailEachCall(const CleanRun& clean, const std::vector<std::size_t>& 
                          bool exchangeUnsupported) {
   std::vector<std::string> problems;
   for (const std::size_t index : indices) {
-    Fault fault;
-    fault.failedCall = index;
-    fault.call = clean.calls[index];
-    fault.step = clean.steps[index];
+    Fault fault = clean.FailingCall(index);
     fault.exchangeUnsupported = exchangeUnsupported;
     Installation installation;
     const int exitCode = installation.Run(fault);
@@ -439,10 +445,7 @@ TEST(FaultInjection, WhereFoldersCannotMoveEveryFailedInstallationCallIsFinished
   std::vector<std::string> problems;
   for (std::size_t index = 0; index < clean.calls.size(); ++index) {
     if (clean.steps[index] != Step::kInstallProfiles) continue;
-    Fault fault;
-    fault.failedCall = index;
-    fault.call = clean.calls[index];
-    fault.step = clean.steps[index];
+    Fault fault = clean.FailingCall(index);
     fault.foldersImmovable = true;
     Installation installation;
     const int exitCode = installation.Run(fault);

@@ -35,21 +35,11 @@ options:
     type: str
     choices: [none, main, second]
     default: none
-  records:
-    description:
-      - The product records folder (C(LUMORA_PRODUCT_RECORDS)).
-      - When omitted, the tool's default, C(/var/lib/lumora/product-records).
-    type: path
   tool:
     description:
       - The tool, by path or by name on C(PATH).
     type: path
     default: LumoraMonitorFileSetting
-  check:
-    description:
-      - The check, by path or by name on C(PATH).
-    type: path
-    default: lumora-monitor-file-check
 attributes:
   check_mode:
     support: full
@@ -59,6 +49,8 @@ attributes:
     description: Per product and model, the ProfileVersion the store holds before and after.
 author:
   - LumoraMonitorFileSetting maintainers (@lumora)
+extends_documentation_fragment:
+  - lumora.monitor_files.programs
 notes:
   - The collection ships with the tool's Debian package in mind; its role C(lumora.monitor_files.deploy) installs
     it.

@@ -16,17 +16,6 @@ description:
   - Reads them as LumoraMonitorFileSetting does, with C(lumora-monitor-file-check --installed --json). A model whose
     C(montype.xml) is missing or cannot be read has no ProfileVersion, and the tool counts it as not installed.
   - Changes nothing; for inventories and C(when) conditions.
-options:
-  records:
-    description:
-      - The product records folder (C(LUMORA_PRODUCT_RECORDS)).
-      - When omitted, the tool's default, C(/var/lib/lumora/product-records).
-    type: path
-  check:
-    description:
-      - The check, by path or by name on C(PATH).
-    type: path
-    default: lumora-monitor-file-check
 attributes:
   check_mode:
     support: full
@@ -35,6 +24,8 @@ attributes:
     support: none
 author:
   - LumoraMonitorFileSetting maintainers (@lumora)
+extends_documentation_fragment:
+  - lumora.monitor_files.programs
 seealso:
   - module: lumora.monitor_files.monitor_package
 """
