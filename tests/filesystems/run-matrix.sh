@@ -158,7 +158,9 @@ for kind in "${systems[@]}"; do
     for ((n = 1; n < 200; n++)); do
       unmount; mount_fresh "$kind" > /dev/null 2>&1 || { fail "$kind: cannot be mounted again"; break; }
       fresh_package
-      run_in_package strace -f -o /dev/null -e trace="$call" -e inject="$call:signal=KILL:when=$n" "$tool" /q
+      # (The shell's own "Killed" notice of each kill is not shown.)
+      { run_in_package strace -f -o /dev/null -e trace="$call" -e inject="$call:signal=KILL:when=$n" "$tool" /q; } \
+        2> /dev/null
       status=$?
       if [ $status = 0 ]; then break; fi  # no such call left: the run went through
       kills=$((kills + 1))
