@@ -41,7 +41,8 @@ std::uint64_t ZipArchive::EntryCount() const {
 bool ZipArchive::ReadRecord(std::uint64_t index, ZipEntryRecord& record) const {
   zip_stat_t stat;
   zip_stat_init(&stat);
-  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+  constexpr zip_uint64_t kNeeded =
+      ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
   if (zip_stat_index(archive_, index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & kNeeded) != kNeeded) return false;
   // Names end at their first NUL, as a C string does.
   const char* raw = zip_get_name(archive_, index, ZIP_FL_ENC_RAW);

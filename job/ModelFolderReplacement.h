@@ -32,10 +32,11 @@ bool IsTransientName(const std::string& name);
 // Clears what interrupted earlier replacements left in `makerFolder`, for
 // every model, so that leftovers go with the next run even when it installs
 // nothing: an interrupted replacement by content is carried on from its new
-// copy where a mark says it is complete; each other new copy is removed, and each old folder too,
-// unless its model's own folder is missing; the old folder is then the
-// model's last complete folder and is put back. Nothing else is touched. A
-// leftover that cannot be cleared stays; it never counts as installed.
+// copy where a mark says it is complete; each other new copy is removed, and
+// each old folder too, unless its model's own folder is missing; the old
+// folder is then the model's last complete folder and is put back. Nothing
+// else is touched. A leftover that cannot be cleared stays; it never counts
+// as installed.
 void ClearLeftovers(platform::Host& host, const std::string& makerFolder);
 
 // Makes `source` (a folder) the folder `model` inside `makerFolder` (a path

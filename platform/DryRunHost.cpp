@@ -560,8 +560,9 @@ bool DryRunHost::ListFolder(const std::string& path, std::vector<std::string>& n
   if (!madeByRun && !real_.ListFolder(place.side == Side::kElsewhere ? place.system : path, listed)) return false;
   std::set<std::string> result;
   for (const std::string& name : listed) {
-    const std::string child = place.side == Side::kElsewhere ? place.system + "/" + name
-                                                             : (place.relative.empty() ? name : place.relative + "/" + name);
+    const std::string child = place.side == Side::kElsewhere   ? place.system + "/" + name
+                              : place.relative.empty() ? name
+                                                       : place.relative + "/" + name;
     if (ExistsAt(Locate(place.side == Side::kElsewhere ? child : "./" + child))) result.insert(name);
   }
   if (place.side == Side::kElsewhere) {

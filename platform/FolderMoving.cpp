@@ -13,7 +13,6 @@ namespace platform {
 namespace {
 
 constexpr long kOverlayMagic = 0x794c7630;
-constexpr long kFuseMagic = 0x65735546;
 constexpr long kFatMagic = 0x4d44;
 constexpr long kExfatMagic = 0x2011BAB0;
 

@@ -7,6 +7,9 @@
 
 namespace platform {
 
+// The file system type (statfs f_type) of every FUSE file system.
+inline constexpr long kFuseMagic = 0x65735546;
+
 enum class FolderMoving {
   kExchanges,        // two names can be exchanged at once
   kRenamesOnly,      // folders can be renamed, names not exchanged (FAT, exFAT, FUSE)

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FolderMoving.h"
 #include "platform/LinuxHost.h"
 
 namespace platform {
@@ -353,7 +354,6 @@ bool TryFolderRename(int parent) {
 
 bool LinuxHost::FolderRenameKeepsContents(const ResolvedPath& resolved) {
   // Only a FUSE file system has been seen to lose a renamed folder's contents.
-  constexpr long kFuseMagic = 0x65735546;
   Descriptor parent = OpenParentOf(resolved);
   struct statfs system;
   struct stat info;

@@ -17,8 +17,10 @@ std::string MessageNoteText(MessageNote note, std::string_view languageSetting, 
                         "and with sudo if the run had it).";
     case MessageNote::kNothingInstalled: {
       const std::string folder = NarrowToUtf8(recordsFolder);
-      return japanese ? "製品レコード (" + folder + ") にホスト製品が見つかりませんでした。何もインストールしていません。"
-                      : "No host product was found in the product records (" + folder + "): nothing was installed.";
+      return japanese ? "製品レコード (" + folder +
+                            ") にホスト製品が見つかりませんでした。何もインストールしていません。"
+                      : "No host product was found in the product records (" + folder +
+                            "): nothing was installed.";
     }
   }
   return "";

@@ -87,7 +87,7 @@ PackageFolder::AnchoredPath PackageFolder::Anchor(const std::string& path) {
   // An absolute path is built from a path the folder gave (Path asks anew
   // whether the process has changed its current directory), so only a
   // relative one makes the folder be taken anew.
-  const bool taken = !IsRelative(path) && folder_.valid() ? true : Take();
+  const bool taken = (!IsRelative(path) && folder_.valid()) || Take();
   PathPlace place = PlacePath(path, taken ? std::string_view(path_) : std::string_view());
   if (place.kind != PathKind::kBelow) return {"", std::move(place), AT_FDCWD};
   return {taken ? path_ : "", std::move(place), taken ? folder_.get() : -1};

@@ -7,8 +7,8 @@
 // package, no folder swapped for a link while the tool works, no ".." part
 // can lead a call outside it. The folder itself may be reached through links.
 // Which paths lie below it is told by how the logic built them (PlacePath),
-// never by their text after mapping separators. Paths elsewhere (the store, the product records) are left to the system's
-// own resolution.
+// never by their text after mapping separators. Paths elsewhere (the store,
+// the product records) are left to the system's own resolution.
 
 #include <fcntl.h>
 #include <sys/types.h>
