@@ -1,8 +1,14 @@
 #include "platform/ProductRecords.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "platform/Descriptor.h"
 
 namespace platform {
 
@@ -10,6 +16,28 @@ std::string RecordsFolderFromEnvironment() {
   const char* folder = std::getenv("LUMORA_PRODUCT_RECORDS");
   if (folder != nullptr && *folder != '\0') return folder;
   return "/var/lib/lumora/product-records";
+}
+
+bool ReadRecordFile(const std::string& path, std::string& text) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info;
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) > kRecordLimitBytes) {
+    return false;
+  }
+  // One byte beyond the bound tells a file that grew after fstat.
+  text.assign(kRecordLimitBytes + 1, '\0');
+  std::size_t done = 0;
+  for (;;) {
+    const ssize_t count = ::read(file.get(), text.data() + done, text.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    if (count == 0) break;
+    done += static_cast<std::size_t>(count);
+    if (done > kRecordLimitBytes) return false;
+  }
+  text.resize(done);
+  return true;
 }
 
 std::optional<std::string> FindRecordProperty(std::string_view record, std::string_view property) {
@@ -32,12 +60,9 @@ std::optional<std::string> FindRecordProperty(std::string_view record, std::stri
 QueryResult QueryProductRecord(const std::string& folder, const std::string& productCode,
                                const std::string& property, std::string* value,
                                std::size_t capacity) {
-  std::ifstream file(folder + "/" + productCode + ".record", std::ios::binary);
-  if (!file) return kQueryFailure;
-  std::ostringstream content;
-  content << file.rdbuf();
-  if (file.bad()) return kQueryFailure;
-  std::optional<std::string> answer = FindRecordProperty(content.str(), property);
+  std::string content;
+  if (!ReadRecordFile(folder + "/" + productCode + ".record", content)) return kQueryFailure;
+  std::optional<std::string> answer = FindRecordProperty(content, property);
   if (!answer) return kQueryFailure;
   if (value == nullptr) return kQuerySuccess;
   if (property == "InstallLocation" && !answer->empty() && answer->back() != '/' &&

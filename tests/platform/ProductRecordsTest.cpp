@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/ProductRecords.h"
 #include "tests/support/TempFolder.h"
@@ -51,6 +56,39 @@ TEST(ProductRecordsTest, QueryFollowsCapacityAndLocationRules) {
             kQueryFailure);
   EXPECT_EQ(platform::QueryProductRecord(records.str() + "/none", kCode, "VersionString", &value, 32),
             kQueryFailure);
+}
+
+}  // namespace
+
+namespace {
+
+// Only a regular file of a few lines is a record: a named pipe, a link to a
+// device and a huge sparse file are refused at once, without waiting,
+// reading without end or holding the file in memory.
+TEST(ProductRecordsTest, OnlyASmallRegularFileIsARecord) {
+  TempFolder records;
+  const std::string path = (records / (kCode + ".record")).string();
+  const auto refusedAtOnce = [&](const char* what) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(platform::QueryProductRecord(records.str(), kCode, "InstalledProductName", nullptr, 0), kQueryFailure)
+        << what;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << what;
+    std::filesystem::remove(path);
+  };
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  refusedAtOnce("a named pipe");
+  std::filesystem::create_symlink("/dev/zero", path);
+  refusedAtOnce("a link to a device");
+  {
+    std::ofstream sparse(path);
+    sparse << "InstalledProductName=Lumora\n";
+  }
+  std::filesystem::resize_file(path, std::uintmax_t{512} << 20);
+  refusedAtOnce("a 512 MiB file");
+  // A link to a regular record is read as that record.
+  WriteFile(records / "real", "InstalledProductName=Lumora\n");
+  std::filesystem::create_symlink(records / "real", path);
+  EXPECT_EQ(platform::QueryProductRecord(records.str(), kCode, "InstalledProductName", nullptr, 0), kQuerySuccess);
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "job/HostProduct.h"
 #include "job/ProfileStore.h"
@@ -33,9 +34,11 @@ void Note(Report& report, const char* code, std::string object, std::string deta
 // Lines that set a property with blanks around "=", which the tool reads as
 // a property named with a trailing blank.
 void NoteSpacedLines(Report& report, const std::string& path) {
-  std::ifstream file(path);
+  std::string text;
+  if (!platform::ReadRecordFile(path, text)) return;
+  std::istringstream lines(text);
   std::string line;
-  while (std::getline(file, line)) {
+  while (std::getline(lines, line)) {
     const std::size_t equals = line.find('=');
     if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
     const bool blankBefore = equals > 0 && (line[equals - 1] == ' ' || line[equals - 1] == '\t');
@@ -91,7 +94,11 @@ void DescribeRecords(platform::Host& host, bool extractOnly, Report& report) {
       }
       continue;
     }
-    if (std::filesystem::exists(path, error)) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 &&
+        (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > platform::kRecordLimitBytes)) {
+      Note(report, "record-not-a-file", path, word);
+    } else if (std::filesystem::exists(path, error)) {
       Note(report, "record-not-taken", path, word);
       NoteSpacedLines(report, path);
     } else {
