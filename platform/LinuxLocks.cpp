@@ -5,9 +5,12 @@
 // folder can open it: a lock on the folder itself would let a user who may
 // merely read an install location, or a package folder of root's, make
 // every run wait its whole bound. So the lock is on a file in the folder
-// that only those who may write the folder can open: made by the first run
-// with the folder's owner and group, readable and writable by exactly the
-// classes that may write the folder, and left there for the next run.
+// that only those who may write the folder can open: made with the folder's
+// owner and group, readable and writable by exactly the classes that may
+// write the folder. The file lives only as long as the lock: the holder
+// removes it before letting go, so a run leaves no file behind, and a run
+// that got the lock on a file that has meanwhile left its name tries again.
+// A killed run's file is taken, and removed, by the next run.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,11 +36,41 @@ namespace {
 
 class HeldLock : public FolderLock {
  public:
-  explicit HeldLock(Descriptor file) : file_(std::move(file)) {}
+  HeldLock() = default;
+  // `removes`: the lock file goes before the lock is let go.
+  HeldLock(Descriptor folder, Descriptor file, bool removes)
+      : folder_(std::move(folder)), file_(std::move(file)), removes_(removes) {}
+  ~HeldLock() override {
+    if (!removes_ || !file_.valid()) return;
+    // Only while the name still stands for the file held: a file someone
+    // put in its place is not this lock's to remove.
+    struct stat held;
+    struct stat named;
+    if (::fstat(file_.get(), &held) == 0 &&
+        ::fstatat(folder_.get(), kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      ::unlinkat(folder_.get(), kLockFileName, 0);
+    }
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
 
  private:
+  Descriptor folder_;
   Descriptor file_;  // closing it releases the lock
+  bool removes_ = false;
 };
+
+// True when the open lock file `file` is still the one named kLockFileName
+// in `folder`, with no other name: a holder that let go removed it first,
+// and a lock on a removed file keeps no one out.
+bool IsStillTheLockFile(int folder, int file) {
+  struct stat held;
+  struct stat named;
+  return ::fstat(file, &held) == 0 && held.st_nlink == 1 &&
+         ::fstatat(folder, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
 
 // Read and write for each class (owner, group, others) that may write a
 // folder of mode `folderMode`, and for no other.
@@ -119,35 +152,56 @@ std::string WaitNotice(const std::string& folder, pid_t holder) {
 
 std::unique_ptr<FolderLock> LinuxHost::LockFolder(const std::string& path) {
   const ResolvedPath resolved = Resolve(path);
-  if (!resolved.reachable) return std::make_unique<HeldLock>(Descriptor());
+  if (!resolved.reachable) return std::make_unique<HeldLock>();
   Descriptor folder(::openat(resolved.folder, resolved.name.c_str(),
-                             O_PATH | O_DIRECTORY | O_CLOEXEC | (resolved.belowPackage ? O_NOFOLLOW : 0)));
-  if (!folder.valid()) return std::make_unique<HeldLock>(Descriptor());
-  Descriptor file = OpenLockFile(folder.get(), makesLockFiles_);
-  if (!file.valid()) return std::make_unique<HeldLock>(Descriptor());
+                             O_PATH | O_DIRECTORY | O_CLOEXEC | (resolved.beneath ? O_NOFOLLOW : 0)));
+  if (!folder.valid()) return std::make_unique<HeldLock>();
 
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + lockWait_;
-  // Short waits first, so that a run that finds the lock just released
-  // starts at once; then a steady poll that costs nothing.
-  std::chrono::milliseconds pause(1);
   bool announced = false;
   for (;;) {
-    if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) return std::make_unique<HeldLock>(std::move(file));
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return std::make_unique<HeldLock>(Descriptor());  // cannot lock here
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline) return nullptr;
-    // A person at a terminal learns what the run waits for, once.
-    if (!announced && !quiet_ && lockWait_ > std::chrono::milliseconds(0) && isatty(STDERR_FILENO) == 1) {
-      std::string shown = resolved.name == "." && resolved.belowPackage ? std::string() : path;
-      if (shown.empty()) packageFolder_.Path(shown);
-      WriteToStandardError(Utf8ToNarrow(WaitNotice(NarrowToUtf8(shown), LockHolder(file.get()))));
-      announced = true;
+    Descriptor file = OpenLockFile(folder.get(), makesLockFiles_);
+    if (!file.valid()) return std::make_unique<HeldLock>();
+    // Short waits first, so that a run that finds the lock just released
+    // starts at once; then a steady poll that costs nothing.
+    std::chrono::milliseconds pause(1);
+    for (;;) {
+      if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) break;
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) return std::make_unique<HeldLock>();  // cannot lock here
+      const Clock::time_point now = Clock::now();
+      if (now >= deadline) return nullptr;
+      // A person at a terminal learns what the run waits for, once.
+      if (!announced && !quiet_ && lockWait_ > std::chrono::milliseconds(0) && isatty(STDERR_FILENO) == 1) {
+        std::string shown = resolved.name == "." && resolved.belowPackage ? std::string() : path;
+        if (shown.empty()) packageFolder_.Path(shown);
+        WriteToStandardError(Utf8ToNarrow(WaitNotice(NarrowToUtf8(shown), LockHolder(file.get()))));
+        announced = true;
+      }
+      std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+      pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
-    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    if (IsStillTheLockFile(folder.get(), file.get())) {
+      return std::make_unique<HeldLock>(std::move(folder), std::move(file), makesLockFiles_);
+    }
+    // The holder removed the file before letting go: the lock is now on
+    // whatever file the name holds, if any.
   }
+}
+
+bool LinuxHost::IsLockHeld(const std::string& path) {
+  const ResolvedPath resolved = Resolve(path);
+  if (!resolved.reachable) return false;
+  Descriptor folder(::openat(resolved.folder, resolved.name.c_str(),
+                             O_PATH | O_DIRECTORY | O_CLOEXEC | (resolved.beneath ? O_NOFOLLOW : 0)));
+  if (!folder.valid()) return false;
+  // The system's list of locks tells, also for a lock file this user may
+  // not open; a lock of this process's own is no other run's.
+  Descriptor file(::openat(folder.get(), kLockFileName, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!file.valid()) return false;
+  const pid_t holder = LockHolder(file.get());
+  return holder != 0 && holder != ::getpid();
 }
 
 }  // namespace platform

@@ -109,7 +109,8 @@ TEST_F(ConcurrentRuns, TwoPackagesOnOneStoreEachSucceedAndLeaveEveryModelComplet
     EXPECT_EQ(first.get().status, 0) << "round " << round;
     EXPECT_EQ(second.get().status, 0) << "round " << round;
     ExpectEveryModelComplete(round);
-    EXPECT_EQ(Names(workspace.package()), (std::vector<std::string>{platform::kLockFileName, "LumoraMonitorFileInfo.xml", "P.lmf"}));
+    EXPECT_EQ(Names(workspace.package()), (std::vector<std::string>{"LumoraMonitorFileInfo.xml", "P.lmf"}));
+    EXPECT_FALSE(fs::exists(workspace.root() / "lumora" / platform::kLockFileName));
   }
 }
 
@@ -121,24 +122,29 @@ TEST_F(ConcurrentRuns, TwoRunsInOnePackageFolderEachSucceedAndLeaveNoStagingFold
     EXPECT_EQ(first.get().status, 0) << "round " << round;
     EXPECT_EQ(second.get().status, 0) << "round " << round;
     ExpectEveryModelComplete(round);
-    EXPECT_EQ(Names(workspace.package()), (std::vector<std::string>{platform::kLockFileName, "LumoraMonitorFileInfo.xml", "P.lmf"}));
+    EXPECT_EQ(Names(workspace.package()), (std::vector<std::string>{"LumoraMonitorFileInfo.xml", "P.lmf"}));
+    EXPECT_FALSE(fs::exists(workspace.root() / "lumora" / platform::kLockFileName));
   }
 }
 
-// Holds an exclusive lock on a folder, as another run would.
+// Holds an exclusive lock on a folder, as another run would, and lets go
+// of it as a run does: its file removed first.
 class HeldLock {
  public:
   explicit HeldLock(const fs::path& folder)
-      : fd_(::open((folder / platform::kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+      : file_(folder / platform::kLockFileName), fd_(::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
     EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
   }
   ~HeldLock() { Release(); }
   void Release() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    ::unlink(file_.c_str());
+    ::close(fd_);
     fd_ = -1;
   }
 
  private:
+  fs::path file_;
   int fd_;
 };
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "platform/LinuxHost.h"
 #include "tests/support/TempFolder.h"
@@ -162,27 +163,79 @@ TEST_F(FolderOperationsTest, WhatIsWrittenIntoAStoreTakesItsFoldersAttributesNot
   EXPECT_EQ(OwnerOf(root / "store" / "a" / "b"), (Owner{user, group, 02775}));
 }
 
+bool HasLockFile(const fs::path& folder) { return fs::exists(fs::symlink_status(folder / platform::kLockFileName)); }
+
 // Another holder of the lock makes LockFolder wait, up to its bound; the
-// lock it takes keeps others out until it goes.
+// lock it takes keeps others out until it goes, and its file goes with it.
 TEST_F(FolderOperationsTest, LockFolderWaitsForAnotherHolderUpToItsBound) {
   fs::create_directory(root / "F");
-  ASSERT_NE(host.LockFolder(root.str() + "\\F"), nullptr);  // makes the lock file
-  const int other = ::open((root / "F" / platform::kLockFileName).c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  platform::LinuxHost other(root.str() + "/records", 0);
   host.SetLockWait(std::chrono::milliseconds(150));
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(host.LockFolder(root.str() + "\\F"), nullptr);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
-  ::flock(other, LOCK_UN);
+  {
+    const auto held = other.LockFolder(root.str() + "\\F");
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(HasLockFile(root / "F"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(host.LockFolder(root.str() + "\\F"), nullptr);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  }
+  EXPECT_FALSE(HasLockFile(root / "F"));
   {
     const auto lock = host.LockFolder(root.str() + "\\F");
     ASSERT_NE(lock, nullptr);
-    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    other.SetLockWait(std::chrono::milliseconds(0));
+    EXPECT_EQ(other.LockFolder(root.str() + "\\F"), nullptr);
   }
-  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  ::close(other);
+  EXPECT_FALSE(HasLockFile(root / "F"));
   // A folder that cannot be opened is no reason to fail: nothing is held.
   EXPECT_NE(host.LockFolder(root.str() + "/missing"), nullptr);
+}
+
+// A run that waited on a file the holder removed before letting go locks
+// the file now under the name; a killed run's file is taken and removed;
+// a dry run neither makes nor removes one.
+TEST_F(FolderOperationsTest, ALockIsOnTheFileUnderTheNameAndLeavesNone) {
+  fs::create_directory(root / "F");
+  const fs::path file = root / "F" / platform::kLockFileName;
+  host.SetLockWait(std::chrono::seconds(5));
+  {
+    // The holder's file leaves its name while another run waits on it.
+    const int holder = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ::unlink(file.c_str());
+      ::close(holder);
+    });
+    const auto lock = host.LockFolder(root.str() + "/F");
+    release.join();
+    ASSERT_NE(lock, nullptr);
+    // Held on the new file under the name: another opener waits for it.
+    const int probe = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+    ::close(probe);
+  }
+  EXPECT_FALSE(HasLockFile(root / "F"));
+  // A killed run's file.
+  testing_support::WriteFile(file, "");
+  { EXPECT_NE(host.LockFolder(root.str() + "/F"), nullptr); }
+  EXPECT_FALSE(HasLockFile(root / "F"));
+  // A dry run's host.
+  host.SetMakesLockFiles(false);
+  { EXPECT_NE(host.LockFolder(root.str() + "/F"), nullptr); }
+  EXPECT_FALSE(HasLockFile(root / "F"));
+  testing_support::WriteFile(file, "");
+  { EXPECT_NE(host.LockFolder(root.str() + "/F"), nullptr); }
+  EXPECT_TRUE(HasLockFile(root / "F"));
+  // A file someone put in the lock file's place while it was held stays.
+  host.SetMakesLockFiles(true);
+  {
+    const auto lock = host.LockFolder(root.str() + "/F");
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    testing_support::WriteFile(file, "theirs");
+  }
+  EXPECT_EQ(testing_support::ReadFile(file), "theirs");
 }
 
 // The lock is on a file that only those who may write the folder can open,
@@ -209,15 +262,19 @@ TEST_F(FolderOperationsTest, OnlyThoseWhoMayWriteAFolderCanHoldItsLock) {
     ASSERT_EQ(::flock(reader, LOCK_EX), 0);
     host.SetLockWait(std::chrono::seconds(5));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_NE(host.LockFolder(folder.string()), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "waited for a reader";
-    ::close(reader);
-    struct stat info;
-    ASSERT_EQ(::stat((folder / platform::kLockFileName).c_str(), &info), 0) << std::oct << c.folder;
-    EXPECT_EQ(info.st_mode & 07777, c.lockFile) << std::oct << c.folder;
-    if (::geteuid() == 0) {
-      EXPECT_EQ(info.st_uid, 65534u);
+    {
+      const auto lock = host.LockFolder(folder.string());
+      EXPECT_NE(lock, nullptr);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "waited for a reader";
+      struct stat info;
+      ASSERT_EQ(::stat((folder / platform::kLockFileName).c_str(), &info), 0) << std::oct << c.folder;
+      EXPECT_EQ(info.st_mode & 07777, c.lockFile) << std::oct << c.folder;
+      if (::geteuid() == 0) {
+        EXPECT_EQ(info.st_uid, 65534u);
+      }
     }
+    ::close(reader);
+    EXPECT_FALSE(HasLockFile(folder)) << std::oct << c.folder;
   }
 }
 
@@ -231,9 +288,9 @@ TEST_F(FolderOperationsTest, AWaitIsAnnouncedOnATerminalUnlessQuiet) {
   const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
   fs::create_directory(root / "F");
-  ASSERT_NE(host.LockFolder(root.str() + "/F"), nullptr);
-  const int other = ::open((root / "F" / platform::kLockFileName).c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  platform::LinuxHost other(root.str() + "/records", 0);
+  const auto held = other.LockFolder(root.str() + "/F");
+  ASSERT_NE(held, nullptr);
   host.SetLockWait(std::chrono::milliseconds(100));
   const auto shown = [&](bool quiet) {
     host.SetQuiet(quiet);
@@ -254,7 +311,6 @@ TEST_F(FolderOperationsTest, AWaitIsAnnouncedOnATerminalUnlessQuiet) {
             std::string::npos)
       << announced;
   EXPECT_EQ(shown(true), "");
-  ::close(other);
   ::close(terminal);
   ::close(master);
 }

@@ -162,18 +162,21 @@ int main(int argc, char** argv) {
     std::fputs("lumora-monitor-file-check: run it in a package folder\n", stderr);
     return kCannotCheck;
   }
-  const check::PrivateFolder shadow(real, ShadowParent(packageFolder));
-  if (shadow.path().empty()) {
-    std::fprintf(stderr, "lumora-monitor-file-check: no private temporary folder can be made: %s\n",
-                 shadow.cause().c_str());
-    return kCannotCheck;
-  }
-
   check::Report report;
-  check::ReportBuilder builder(report);
-  const bool extractOnly = !switches.empty();
-  check::DescribeRecords(real, extractOnly, report);
-  {
+  // A run that began in the package folder while the check looked (it found
+  // no lock to wait on) is waited for, and the check made again.
+  constexpr int kMostAttempts = 4;
+  for (int attempt = 1;; ++attempt) {
+    const check::PrivateFolder shadow(real, ShadowParent(packageFolder));
+    if (shadow.path().empty()) {
+      std::fprintf(stderr, "lumora-monitor-file-check: no private temporary folder can be made: %s\n",
+                   shadow.cause().c_str());
+      return kCannotCheck;
+    }
+    report = check::Report{};
+    check::ReportBuilder builder(report);
+    const bool extractOnly = !switches.empty();
+    check::DescribeRecords(real, extractOnly, report);
     platform::DryRunHost host(real, shadow.path(), [&builder](const platform::Explanation& e) { builder.Take(e); });
     std::vector<std::string> toolArguments = {"LumoraMonitorFileSetting"};
     toolArguments.insert(toolArguments.end(), switches.begin(), switches.end());
@@ -183,6 +186,9 @@ int main(int argc, char** argv) {
     report.toolResult =
         app::RunToolSequence<check::CheckedJob>(host, static_cast<int>(toolArguments.size()), toolArgv.data());
     report.messages = host.messages();
+    if (!host.metRunInProgress() || attempt == kMostAttempts) break;
+    // Waits while that run holds the lock, as a run would.
+    real.LockFolder(".");
   }
   check::DescribeAccess(packageFolder, report);
 
