@@ -124,6 +124,8 @@ void WriteFixture(const fs::path& root) {
     }
   }
   fs::create_directories(root / "records");
+  fs::create_directories(root / "lumora");
+  fs::create_directories(root / "tessaro");
   testing_support::WriteFile(root / "records" / (std::string(job::kMainProductCode) + ".record"),
                              "InstalledProductName=Lumora\nInstallLocation=" + (root / "lumora").string() +
                                  "/\nVersionString=8.2.1\n");

@@ -93,6 +93,12 @@ bool MonitorFileJob::InstallModel(const std::string& name, const std::string& pr
     host_.Explain({"model-profile-refused", name, profile});
     return false;
   }
+  // A store is made only inside a product's own folder: below a location
+  // that does not exist the product would never see it.
+  if (!host_.IsFolder(m_installLocation)) {
+    host_.Explain({"store-location-missing", m_installLocation, job::ProductWord(m_mainProduct)});
+    return false;
+  }
   std::string currentDirectory;
   if (!job::ReadCurrentDirectory(host_, currentDirectory)) {
     host_.Explain({"current-directory-unknown", ".", ""});

@@ -19,36 +19,6 @@ bool ClearAway(platform::Host& host, const std::string& path) {
   return !host.Exists(path) || host.RemoveTree(path);
 }
 
-// Moves every entry of the folder `from` into the folder `into`, file by
-// file: a folder is made anew (or taken where a move cut short made it) and
-// filled, then removed from `from`; a folder itself is never renamed, since
-// some file systems lose a folder's contents when they rename it. `from` is
-// left empty.
-bool MoveEntries(platform::Host& host, const std::string& from, const std::string& into) {
-  std::vector<std::string> names;
-  if (!host.ListFolder(from, names)) return false;
-  for (const std::string& name : names) {
-    const std::string source = from + "\\" + name;
-    const std::string target = into + "\\" + name;
-    if (host.IsFolder(source)) {
-      if (!host.MakeFolders(target) || !MoveEntries(host, source, target) || !host.RemoveTree(source)) return false;
-    } else if (host.Rename(source, target) != platform::MoveResult::kMoved) {
-      return false;
-    }
-  }
-  return host.SyncFolder(into);
-}
-
-// Removes every entry of the folder `folder`, leaving it empty.
-bool EmptyFolder(platform::Host& host, const std::string& folder) {
-  std::vector<std::string> names;
-  if (!host.ListFolder(folder, names)) return false;
-  for (const std::string& name : names) {
-    if (!host.RemoveTree(folder + "\\" + name)) return false;
-  }
-  return host.SyncFolder(folder);
-}
-
 // Makes the empty file `path`, flushed with the folder it stands in.
 bool MakeMark(platform::Host& host, const std::string& path, const std::string& folder) {
   const std::unique_ptr<platform::OutputFile> mark = host.CreateFile(path, /*buffered=*/false);
@@ -66,16 +36,25 @@ bool FinishByContent(platform::Host& host, const std::string& makerFolder, const
   const std::string newCopy = makerFolder + NewCopyName(model);
   const std::string ready = makerFolder + ReadyCopyName(model);
   const std::string moving = makerFolder + MovingCopyName(model);
+  // Others may write the store: a mark that no run can have made vouches
+  // for nothing, and the model's folder is left as it is.
+  for (const std::string& mark : {ready, moving}) {
+    if (host.Exists(mark) && !host.IsRunMark(mark)) {
+      host.Explain({"leftover-mark-foreign", mark, model});
+      return false;
+    }
+  }
   if (host.Exists(ready)) {
     // A mark without its copy: nothing of the old folder was touched yet.
     if (!host.IsFolder(newCopy)) return host.RemoveTree(ready) && host.SyncFolder(makerFolder);
-    if (!host.MakeFolders(modelFolder) || !EmptyFolder(host, modelFolder) ||
+    if (!host.MakeFolders(modelFolder) || !host.EmptyFolder(modelFolder) ||
         host.Rename(ready, moving) != platform::MoveResult::kMoved || !host.SyncFolder(makerFolder)) {
       return false;
     }
   }
-  if (host.Exists(moving) && (!MoveEntries(host, newCopy, modelFolder) || !host.RemoveTree(moving) ||
-                              !host.SyncFolder(makerFolder) || !host.RemoveTree(newCopy))) {
+  if (host.Exists(moving) && (!host.IsFolder(newCopy) || !host.MoveContents(newCopy, modelFolder) ||
+                              !host.RemoveTree(moving) || !host.SyncFolder(makerFolder) ||
+                              !host.RemoveTree(newCopy))) {
     return false;
   }
   // Done only when neither mark is left.
@@ -163,6 +142,23 @@ bool SwapIn(platform::Host& host, const std::string& makerFolder, const std::str
   return true;
 }
 
+// Puts the new copy at the model's path, where nothing stands yet: by a
+// rename, or by content where the file system cannot move the folder.
+bool PlaceNew(platform::Host& host, const std::string& makerFolder, const std::string& model,
+              const std::string& newCopy, bool& byContent) {
+  switch (host.Rename(newCopy, makerFolder + model)) {
+    case platform::MoveResult::kMoved:
+      return true;
+    case platform::MoveResult::kImmovable:
+      host.Explain({"model-placed-by-content", makerFolder + model, model});
+      return ReplaceByContent(host, makerFolder, model, byContent);
+    case platform::MoveResult::kUnsupported:
+    case platform::MoveResult::kFailed:
+      break;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string NewCopyName(const std::string& model) { return "." + model + std::string(kNewCopySuffix); }
@@ -216,7 +212,7 @@ bool ReplaceModelFolder(platform::Host& host, const std::string& makerFolder,
   std::string displaced;
   bool byContent = false;
   const bool inPlace = replacing ? SwapIn(host, makerFolder, model, newCopy, displaced, byContent)
-                                 : host.Rename(newCopy, modelFolder) == platform::MoveResult::kMoved;
+                                 : PlaceNew(host, makerFolder, model, newCopy, byContent);
   if (!inPlace) {
     host.Explain({"model-not-swapped", modelFolder, ""});
     // A replacement by content that began is carried on from its new copy.

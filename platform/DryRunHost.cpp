@@ -228,7 +228,10 @@ bool DryRunHost::ExistsAt(const Place& place) {
     }
     if (path == "/" || path.empty()) break;
   }
-  return ::lstat(place.system.c_str(), &info) == 0;
+  // As the run's host finds it: beneath the store's install location,
+  // through no link others may have put there.
+  (void)info;
+  return real_.Exists(place.given);
 }
 
 bool DryRunHost::IsFolderAt(const Place& place) {
@@ -245,7 +248,8 @@ bool DryRunHost::IsFolderAt(const Place& place) {
   }
   const auto found = elsewhere_.find(place.system);
   if (found != elsewhere_.end()) return found->second.exists && found->second.folder;
-  return ExistsAt(place) && ::lstat(place.system.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  (void)info;
+  return ExistsAt(place) && real_.IsFolder(place.given);
 }
 
 bool DryRunHost::MayWriteIn(const Place& folder, std::string_view code, const std::string& object) {
@@ -270,6 +274,12 @@ bool DryRunHost::MayWriteInParent(const Place& place, const std::string& path) {
 bool DryRunHost::MayMakeNew(const Place& place, const std::string& path) {
   if (ExistsAt(place)) {
     Explain({kRefused, path, "already exists"});
+    return false;
+  }
+  // Below a store the run reaches only what its host can: nothing below a
+  // missing install location, nothing past a link it does not follow.
+  if (place.side == Side::kElsewhere && !MadeByRun(Parent(place)) && !real_.CanReach(place.given)) {
+    Explain({kRefused, path, "the install location does not exist, or a link on the way is not followed"});
     return false;
   }
   return MayWriteInParent(place, path);
@@ -439,7 +449,12 @@ bool DryRunHost::MakeFolders(const std::string& path) {
   if (place.side == Side::kShadow) return real_.MakeFolders(place.system);
   if (IsFolderAt(place)) return true;
   if (ExistsAt(place)) {
-    Explain({kRefused, path, "exists and is not a folder"});
+    struct stat info;
+    if (place.side == Side::kElsewhere && ::lstat(place.system.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      Explain({"store-link-refused", place.system, ""});
+    } else {
+      Explain({kRefused, path, "exists and is not a folder"});
+    }
     return false;
   }
   const Place parent = Parent(place);
@@ -514,7 +529,10 @@ MoveResult DryRunHost::Rename(const std::string& from, const std::string& to) {
     return MoveResult::kFailed;
   }
   const bool folder = IsFolderAt(source);
-  if (folder && !MadeByRun(source) && HowFolderMoves(source.system) == FolderMoving::kCannotBeMoved) {
+  // A folder the run made lies in an overlay's upper layer, which can move
+  // it; only a file system that empties a folder it renames cannot.
+  if (folder && (MadeByRun(source) ? EmptiesRenamedFolders(ParentOf(source.system))
+                                   : HowFolderMoves(source.system) == FolderMoving::kCannotBeMoved)) {
     return MoveResult::kImmovable;
   }
   SetElsewhere(source.system, false, false);
@@ -580,6 +598,12 @@ bool DryRunHost::ListFolder(const std::string& path, std::vector<std::string>& n
 
 bool DryRunHost::SyncFolder(const std::string& path) { return IsFolderAt(Locate(path)); }
 
+bool DryRunHost::IsRunMark(const std::string& path) {
+  const Place place = Locate(path);
+  if (MadeByRun(place)) return !IsFolderAt(place);
+  return ExistsAt(place) && real_.IsRunMark(place.side == Side::kElsewhere ? place.given : path);
+}
+
 bool DryRunHost::CurrentDirectory(std::string& path) { return real_.CurrentDirectory(path); }
 
 std::unique_ptr<FolderLock> DryRunHost::LockFolder(const std::string& path) {
@@ -598,6 +622,15 @@ void DryRunHost::ShowMessage(const std::string& caption, const std::string& text
 }
 
 void DryRunHost::Explain(const Explanation& explanation) {
+  // A staging folder a run made after the check took the package folder's
+  // lock (there was no lock file then to wait on) is that run's, not a
+  // leftover: looked at again, a run holds the lock, or the folder is gone.
+  if (explanation.code == "staging-folder-left" &&
+      (real_.IsLockHeld(".") || !real_.Exists(explanation.object))) {
+    metRun_ = true;
+    if (sink_) sink_({"run-in-progress", package_, explanation.object});
+    return;
+  }
   if (sink_) sink_(explanation);
 }
 

@@ -40,6 +40,10 @@ class DryRunHost : public Host {
 
   const std::vector<RecordedMessage>& messages() const { return messages_; }
   const std::string& standardOutput() const { return standardOutput_; }
+  // Whether the run met another run at work in the package folder (one that
+  // began after the check took, or found no, lock): its verdict is then
+  // about that run's folders, and the check is to be made again.
+  bool metRunInProgress() const { return metRun_; }
 
   bool InitializeFramework() override;
   void WriteToStandardOutput(std::string_view text) override;
@@ -60,6 +64,7 @@ class DryRunHost : public Host {
   MoveResult Exchange(const std::string& first, const std::string& second) override;
   bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
   bool SyncFolder(const std::string& path) override;
+  bool IsRunMark(const std::string& path) override;
   bool CurrentDirectory(std::string& path) override;
   std::unique_ptr<FolderLock> LockFolder(const std::string& path) override;
   void WritePause() override;
@@ -116,6 +121,7 @@ class DryRunHost : public Host {
   std::map<std::string, State> elsewhere_;  // what the run would have made or removed elsewhere
   std::vector<RecordedMessage> messages_;
   std::string standardOutput_;
+  bool metRun_ = false;
 };
 
 }  // namespace platform

@@ -83,7 +83,68 @@ FolderMoving OnOverlay(const std::string& path) {
   return seen ? FolderMoving::kExchanges : FolderMoving::kCannotBeMoved;
 }
 
+// The type of the mount with the id `mountId`, as /proc/self/mountinfo
+// names it ("" when unknown).
+std::string MountTypeById(const std::string& mountId) {
+  std::ifstream mountinfo("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(mountinfo, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string word; fields >> word;) words.push_back(word);
+    std::size_t dash = 0;
+    while (dash < words.size() && words[dash] != "-") ++dash;
+    if (!words.empty() && words[0] == mountId && dash + 1 < words.size()) return words[dash + 1];
+  }
+  return "";
+}
+
+// The type of the mount that holds the open file `fd`.
+std::string MountTypeOf(int fd) {
+  std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+  std::string line;
+  while (std::getline(info, line)) {
+    if (line.starts_with("mnt_id:")) {
+      std::istringstream value(line.substr(7));
+      std::string id;
+      value >> id;
+      return MountTypeById(id);
+    }
+  }
+  return "";
+}
+
 }  // namespace
+
+bool EmptiesRenamedFolders(const std::string& folder) {
+  // The nearest folder that exists tells the file system.
+  std::string path = folder;
+  struct statfs info;
+  while (::statfs(path.c_str(), &info) != 0) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path == "/") return false;
+    path = slash == 0 ? "/" : path.substr(0, slash);
+  }
+  if (static_cast<long>(info.f_type) != kFuseMagic) return false;
+  char resolved[PATH_MAX];
+  return MountOf(::realpath(path.c_str(), resolved) != nullptr ? resolved : path).type == "fuse.fusefat";
+}
+
+bool KeepsNoOwners(int fd) {
+  struct statfs info;
+  if (::fstatfs(fd, &info) != 0) return false;
+  switch (static_cast<long>(info.f_type)) {
+    case kFatMagic:
+    case kExfatMagic:
+      return true;
+    case kFuseMagic: {
+      const std::string type = MountTypeOf(fd);
+      return type == "fuse.fusefat" || type == "fuseblk" || type.find("exfat") != std::string::npos;
+    }
+    default:
+      return false;
+  }
+}
 
 FolderMoving HowFolderMoves(const std::string& folder) {
   struct statfs info;

@@ -24,4 +24,14 @@ enum class FolderMoving {
 // taken for one that cannot be moved.
 FolderMoving HowFolderMoves(const std::string& folder);
 
+// Whether renaming a folder on the file system that holds the folder
+// `folder` (an absolute path in the system's form; it may be one a run
+// would make) empties it, as fusefat does: a new folder cannot be moved
+// into place there either.
+bool EmptiesRenamedFolders(const std::string& folder);
+
+// Whether the file system of the open file `fd` keeps no owners (FAT and
+// exFAT, in the kernel or through FUSE): every file shows the mount's.
+bool KeepsNoOwners(int fd);
+
 }  // namespace platform

@@ -156,6 +156,21 @@ class Host {
   virtual bool ListFolder(const std::string& path, std::vector<std::string>& names) = 0;
   // Flushes a folder's entries to disk.
   virtual bool SyncFolder(const std::string& path) = 0;
+  // Removes everything in the folder `path`, keeping the folder, then flushes
+  // it. Its entries are listed once and each is removed from the folder as
+  // it was when listed, whatever its name stands for meanwhile.
+  virtual bool EmptyFolder(const std::string& path);
+  // Moves every entry of the folder `from` into the folder `into`, file by
+  // file: a folder is made anew in `into` (or taken where a move cut short
+  // made it) with the attributes of `into`, filled, then removed from
+  // `from`; a folder itself is never renamed, since some file systems lose
+  // a folder's contents when they rename it. No name in `into` is replaced.
+  // `from` is left empty and `into` flushed. Listed once, as EmptyFolder.
+  virtual bool MoveContents(const std::string& from, const std::string& into);
+  // Whether `path` is a mark that only a run can have made: a regular file
+  // with one name, owned by this process's user or root (or on a file system
+  // that keeps no owners, where nothing tells).
+  virtual bool IsRunMark(const std::string& path);
   // The absolute current directory without a trailing separator.
   virtual bool CurrentDirectory(std::string& path) = 0;
   // Takes an exclusive advisory lock on the folder `path`, waiting while

@@ -144,7 +144,7 @@ std::unique_ptr<InputFile> LinuxHost::OpenForReading(const std::string& path) {
   // Only a regular file is a file to read: a folder opens on Linux, and a
   // named pipe would block the opening (or a device the reading) for good.
   Descriptor fd(::openat(resolved.folder, resolved.name.c_str(),
-                         O_RDONLY | O_NONBLOCK | O_CLOEXEC | (resolved.belowPackage ? O_NOFOLLOW : 0)));
+                         O_RDONLY | O_NONBLOCK | O_CLOEXEC | (resolved.beneath ? O_NOFOLLOW : 0)));
   if (!fd.valid() || !IsPlainFile(fd.get(), resolved.belowPackage) || !MakeBlocking(fd.get())) {
     return nullptr;
   }

@@ -328,26 +328,59 @@ bool IsFolderAt(const ResolvedPath& resolved) {
   return ::fstatat(resolved.folder, resolved.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Tries, in the folder `parent`, whether renaming a folder keeps what it
-// holds: a folder of a transient name (which the next run's leftover rules
-// remove, should this be cut short) with one file, renamed once. True where
-// it cannot be tried.
-bool TryFolderRename(int parent) {
-  constexpr const char* kFirst = ".lmfs-probe.lmfs-new";
-  constexpr const char* kSecond = ".lmfs-probed.lmfs-new";
-  constexpr const char* kFirstFile = ".lmfs-probe.lmfs-new/held";
-  constexpr const char* kSecondFile = ".lmfs-probed.lmfs-new/held";
-  if (::mkdirat(parent, kFirst, 0700) != 0) return true;
-  Descriptor file(::openat(parent, kFirstFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  bool keeps = true;
-  if (file.valid() && ::write(file.get(), "x", 1) == 1 && ::close(file.release()) == 0 &&
-      ::renameat(parent, kFirst, parent, kSecond) == 0) {
-    struct stat info;
-    keeps = ::fstatat(parent, kSecondFile, &info, AT_SYMLINK_NOFOLLOW) == 0;
+// A folder of the process's own, made in `parent` under a fresh name and
+// worked in only through descriptors opened without following links: a
+// name someone swaps meanwhile, for a link or a folder of theirs, can lead
+// no call outside what it stood for. (Owner and bits cannot vouch for it:
+// the FUSE file systems this serves may keep neither.) Removed with what
+// is left in it on destruction.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(int parent) : parent_(parent) {
+    for (int attempt = 0; attempt < 8 && !folder_.valid(); ++attempt) {
+      // A transient name: a run cut short leaves it to the next one's
+      // leftover clearing.
+      char name[64];
+      std::snprintf(name, sizeof name, ".lmfs-probe-%d-%d.lmfs-new", static_cast<int>(::getpid()), attempt);
+      if (::mkdirat(parent, name, 0700) != 0) continue;
+      name_ = name;
+      folder_ = Descriptor(OpenFolderAt(parent, name));
+      if (!folder_.valid()) return;
+    }
   }
-  for (const char* name : {kFirstFile, kSecondFile}) ::unlinkat(parent, name, 0);
-  for (const char* name : {kFirst, kSecond}) ::unlinkat(parent, name, AT_REMOVEDIR);
-  return keeps;
+  ~ScratchFolder() {
+    if (!folder_.valid()) return;
+    RemoveContents(folder_.get());
+    ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  int get() const { return folder_.get(); }
+  bool valid() const { return folder_.valid(); }
+
+ private:
+  int parent_;
+  std::string name_;
+  Descriptor folder_;
+};
+
+// Tries, in a scratch folder of its own in the folder `parent`, whether
+// renaming a folder keeps what it holds: a folder with one file, renamed
+// once. True where it cannot be tried.
+bool TryFolderRename(int parent) {
+  const ScratchFolder scratch(parent);
+  if (!scratch.valid() || ::mkdirat(scratch.get(), "first", 0700) != 0) return true;
+  Descriptor first(OpenFolderAt(scratch.get(), "first"));
+  if (!first.valid()) return true;
+  Descriptor file(::openat(first.get(), "held", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file.valid() || ::write(file.get(), "x", 1) != 1 || ::close(file.release()) != 0 ||
+      ::renameat(scratch.get(), "first", scratch.get(), "second") != 0) {
+    return true;
+  }
+  Descriptor second(OpenFolderAt(scratch.get(), "second"));
+  struct stat info;
+  return !second.valid() || ::fstatat(second.get(), "held", &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace
@@ -417,11 +450,79 @@ bool LinuxHost::ListFolder(const std::string& path, std::vector<std::string>& na
   return folder.valid() && ReadFolderNames(folder.get(), names);
 }
 
+namespace {
+
+// Moves the entries of one open folder into another (see
+// Host::MoveContents); folders made take the attributes of `into`'s top.
+bool MoveContentsAt(int fromFd, int intoFd, const Attributes& attributes) {
+  std::vector<std::string> names;
+  if (!ReadFolderNames(fromFd, names)) return false;
+  for (const std::string& name : names) {
+    struct stat info;
+    if (::fstatat(fromFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISDIR(info.st_mode)) {
+      const bool made = ::mkdirat(intoFd, name.c_str(), 0700) == 0;
+      if (!made && errno != EEXIST) return false;
+      Descriptor from(OpenFolderAt(fromFd, name.c_str()));
+      Descriptor into(OpenFolderAt(intoFd, name.c_str()));
+      if (!from.valid() || !into.valid() || (made && !Apply(into.get(), attributes, attributes.folderMode)) ||
+          !MoveContentsAt(from.get(), into.get(), attributes) || ::fsync(into.get()) != 0 ||
+          ::unlinkat(fromFd, name.c_str(), AT_REMOVEDIR) != 0) {
+        return false;
+      }
+      continue;
+    }
+    if (::renameat2(fromFd, name.c_str(), intoFd, name.c_str(), RENAME_NOREPLACE) == 0) continue;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    // A file system without the flag: never over what stands there.
+    struct stat target;
+    if (::fstatat(intoFd, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 ||
+        ::renameat(fromFd, name.c_str(), intoFd, name.c_str()) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LinuxHost::EmptyFolder(const std::string& path) {
+  const ForgettingFolders forget(packageFolder_);
+  const ResolvedPath resolved = Resolve(path);
+  if (!resolved.reachable) return false;
+  Descriptor folder(OpenFolderAt(resolved.folder, resolved.name.c_str()));
+  return folder.valid() && RemoveContents(folder.get()) && ::fsync(folder.get()) == 0;
+}
+
+bool LinuxHost::MoveContents(const std::string& from, const std::string& into) {
+  const ForgettingFolders forget(packageFolder_);
+  const ResolvedPath source = Resolve(from);
+  const ResolvedPath target = Resolve(into);
+  if (!source.reachable || !target.reachable) return false;
+  Descriptor fromFolder(OpenFolderAt(source.folder, source.name.c_str()));
+  Descriptor intoFolder(OpenFolderAt(target.folder, target.name.c_str()));
+  Attributes attributes;
+  return fromFolder.valid() && intoFolder.valid() && ReadAttributes(intoFolder.get(), ".", attributes) &&
+         MoveContentsAt(fromFolder.get(), intoFolder.get(), attributes) && ::fsync(intoFolder.get()) == 0;
+}
+
+bool LinuxHost::IsRunMark(const std::string& path) {
+  const ResolvedPath resolved = Resolve(path);
+  struct stat info;
+  if (!resolved.reachable || ::fstatat(resolved.folder, resolved.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+    return false;
+  }
+  if (info.st_uid == 0 || info.st_uid == ::geteuid()) return true;
+  Descriptor parent = OpenParentOf(resolved);
+  return parent.valid() && KeepsNoOwners(parent.get());
+}
+
 bool LinuxHost::SyncFolder(const std::string& path) {
   const ResolvedPath resolved = Resolve(path);
   if (!resolved.reachable) return false;
   Descriptor folder(::openat(resolved.folder, resolved.name.c_str(),
-                             O_RDONLY | O_DIRECTORY | O_CLOEXEC | (resolved.belowPackage ? O_NOFOLLOW : 0)));
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC | (resolved.beneath ? O_NOFOLLOW : 0)));
   return folder.valid() && ::fsync(folder.get()) == 0;
 }
 

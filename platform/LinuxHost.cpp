@@ -53,7 +53,12 @@ std::string LinuxHost::LanguageSetting() { return LanguageSettingOfEnvironment()
 QueryResult LinuxHost::QueryProductInfo(const std::string& productCode,
                                         const std::string& property, std::string* value,
                                         std::size_t capacity) {
-  return QueryProductRecord(recordsFolder_, productCode, property, value, capacity);
+  const QueryResult result = QueryProductRecord(recordsFolder_, productCode, property, value, capacity);
+  // The store is worked in beneath the install location the records name.
+  if (result == kQuerySuccess && value != nullptr && property == "InstallLocation") {
+    packageFolder_.AddStoreFolder(*value);
+  }
+  return result;
 }
 
 bool LinuxHost::CurrentDirectory(std::string& path) { return packageFolder_.Path(path); }

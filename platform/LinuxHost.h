@@ -24,14 +24,25 @@ class LinuxHost : public Host {
 
   // How long LockFolder waits for a lock that another process holds.
   void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
-  // Whether LockFolder makes a missing lock file (a dry run makes none).
+  // Whether LockFolder makes a missing lock file, and removes the file when
+  // it lets go (a dry run neither makes nor removes one).
   void SetMakesLockFiles(bool makes) { makesLockFiles_ = makes; }
+  // Whether a call on `path` could act where the path leads: false below a
+  // store whose install location does not exist, or past a link that is
+  // not followed. For a dry run, which judges instead of acting.
+  bool CanReach(const std::string& path) { return Resolve(path).reachable; }
+  // Whether another process holds the lock on the folder `path` now: for a
+  // reader that looks without waiting.
+  bool IsLockHeld(const std::string& path);
   // Paths built from the text of `path`, a folder of this user's own that no
   // one else may write, are resolved beneath it as the package folder's are
   // (see PackageFolder::AddPrivateFolder).
   bool AddPrivateFolder(const std::string& path, std::string& cause) {
     return packageFolder_.AddPrivateFolder(path, cause);
   }
+  // Paths built from `location` are a store's (see PackageFolder). The
+  // install locations the records answer are taken so on their own.
+  void AddStoreFolder(const std::string& location) { packageFolder_.AddStoreFolder(location); }
 
   bool InitializeFramework() override;
   void WriteToStandardOutput(std::string_view text) override;
@@ -54,6 +65,9 @@ class LinuxHost : public Host {
   MoveResult Exchange(const std::string& first, const std::string& second) override;
   bool ListFolder(const std::string& path, std::vector<std::string>& names) override;
   bool SyncFolder(const std::string& path) override;
+  bool EmptyFolder(const std::string& path) override;
+  bool MoveContents(const std::string& from, const std::string& into) override;
+  bool IsRunMark(const std::string& path) override;
   bool CurrentDirectory(std::string& path) override;
   std::unique_ptr<FolderLock> LockFolder(const std::string& path) override;
 

@@ -9,15 +9,19 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/NarrowText.h"
+#include "platform/NativePath.h"
+#include "platform/TrustedWalk.h"
+
 namespace platform {
 
-bool SplitComponents(std::string_view path, std::vector<std::string_view>& components) {
+bool SplitComponents(std::string_view path, std::vector<std::string_view>& components, bool keepParents) {
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find('/', start);
     if (end == std::string_view::npos) end = path.size();
     const std::string_view component = path.substr(start, end - start);
-    if (component == "..") return false;
+    if (component == ".." && !keepParents) return false;
     if (!component.empty() && component != ".") components.push_back(component);
     start = end + 1;
   }
@@ -73,6 +77,16 @@ bool PackageFolder::AddPrivateFolder(const std::string& path, std::string& cause
   return true;
 }
 
+void PackageFolder::AddStoreFolder(const std::string& location) {
+  if (IsRelative(location)) return;
+  std::string path = location;
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  for (const StoreFolder& store : storeFolders_) {
+    if (store.path == path) return;
+  }
+  storeFolders_.push_back({std::move(path), Descriptor()});
+}
+
 PackageFolder::AnchoredPath PackageFolder::Anchor(const std::string& path) {
   // As for the system, the empty path names nothing.
   if (path.empty()) return {"", {PathKind::kBelow, ""}, -1};
@@ -89,15 +103,40 @@ PackageFolder::AnchoredPath PackageFolder::Anchor(const std::string& path) {
   // relative one makes the folder be taken anew.
   const bool taken = (!IsRelative(path) && folder_.valid()) || Take();
   PathPlace place = PlacePath(path, taken ? std::string_view(path_) : std::string_view());
-  if (place.kind != PathKind::kBelow) return {"", std::move(place), AT_FDCWD};
-  return {taken ? path_ : "", std::move(place), taken ? folder_.get() : -1};
+  if (place.kind == PathKind::kBelow) return {taken ? path_ : "", std::move(place), taken ? folder_.get() : -1};
+  // A store's paths are built from its install location's text; the
+  // longest location that a path is built from is the one it lies in.
+  StoreFolder* store = nullptr;
+  PathPlace inStore;
+  for (StoreFolder& candidate : storeFolders_) {
+    PathPlace placed = PlacePath(path, candidate.path);
+    if (placed.kind != PathKind::kBelow || (store != nullptr && candidate.path.size() <= store->path.size())) continue;
+    store = &candidate;
+    inStore = std::move(placed);
+  }
+  if (store == nullptr) return {"", std::move(place), AT_FDCWD};
+  if (!store->folder.valid()) {
+    store->folder = Descriptor(::open(NativePath(store->path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  }
+  return {store->path, std::move(inStore), store->folder.valid() ? store->folder.get() : -1, true};
 }
 
 ResolvedPath PackageFolder::Resolve(const std::string& path) {
   const AnchoredPath anchored = Anchor(path);
   if (anchored.place.kind == PathKind::kBelow) {
     if (anchored.folder < 0) return {};
-    return ResolveBeneath(anchored.folder, anchored.place.native);
+    ResolvedPath resolved = ResolveBeneath(anchored.folder, anchored.place.native, anchored.store);
+    // A store's folder that ends in a separator is named by the path as a
+    // folder: the folder itself, reached through trusted links.
+    if (anchored.store && resolved.reachable && EndsInSeparator(path) && resolved.name != ".") {
+      Descriptor folder = WalkTrustedFolders(resolved.folder, {std::string_view(resolved.name)});
+      if (!folder.valid()) return {};
+      resolved.heldFolder = std::make_shared<const Descriptor>(std::move(folder));
+      resolved.folder = resolved.heldFolder->get();
+      resolved.name.clear();
+      resolved.name.push_back('.');  // the folder itself
+    }
+    return resolved;
   }
   ResolvedPath elsewhere;
   elsewhere.reachable = true;
@@ -106,12 +145,16 @@ ResolvedPath PackageFolder::Resolve(const std::string& path) {
   return elsewhere;
 }
 
-ResolvedPath PackageFolder::ResolveBeneath(int anchor, std::string_view relative) {
+ResolvedPath PackageFolder::ResolveBeneath(int anchor, std::string_view relative, bool store) {
   ResolvedPath resolved;
-  resolved.belowPackage = true;
+  resolved.beneath = true;
+  resolved.belowPackage = !store;
   std::vector<std::string_view> components;
   // As for the system, the empty path names nothing.
-  if (relative.empty() || !SplitComponents(relative, components)) return resolved;
+  // In a store, a ".." goes back within the folders walked (as the system's
+  // own resolution beneath the folder would), never above the store's anchor.
+  if (relative.empty() || !SplitComponents(relative, components, store)) return resolved;
+  if (!components.empty() && components.back() == "..") return resolved;
   if (components.empty()) {
     resolved.folder = anchor;
     resolved.name.push_back('.');  // the folder itself
@@ -123,7 +166,7 @@ ResolvedPath PackageFolder::ResolveBeneath(int anchor, std::string_view relative
   if (components.empty()) {
     resolved.folder = anchor;
   } else {
-    resolved.heldFolder = FolderBeneath(anchor, components);
+    resolved.heldFolder = FolderBeneath(anchor, components, store);
     if (resolved.heldFolder == nullptr) return resolved;
     resolved.folder = resolved.heldFolder->get();
   }
@@ -132,7 +175,8 @@ ResolvedPath PackageFolder::ResolveBeneath(int anchor, std::string_view relative
 }
 
 std::shared_ptr<const Descriptor> PackageFolder::FolderBeneath(int anchor,
-                                                                const std::vector<std::string_view>& components) {
+                                                                const std::vector<std::string_view>& components,
+                                                                bool store) {
   std::string relative;
   for (const std::string_view component : components) {
     if (!relative.empty()) relative += '/';
@@ -145,7 +189,7 @@ std::shared_ptr<const Descriptor> PackageFolder::FolderBeneath(int anchor,
     folders_.push_back(std::move(found));
     return folders_.back().folder;
   }
-  Descriptor opened = OpenFolderBeneath(anchor, relative, components);
+  Descriptor opened = store ? WalkTrustedFolders(anchor, components) : OpenFolderBeneath(anchor, relative, components);
   if (!opened.valid()) return nullptr;
   if (folders_.size() >= kHeldFolders) folders_.erase(folders_.begin());
   folders_.push_back({anchor, relative, std::make_shared<const Descriptor>(std::move(opened))});

@@ -7,8 +7,14 @@
 // package, no folder swapped for a link while the tool works, no ".." part
 // can lead a call outside it. The folder itself may be reached through links.
 // Which paths lie below it is told by how the logic built them (PlacePath),
-// never by their text after mapping separators. Paths elsewhere (the store,
-// the product records) are left to the system's own resolution.
+// never by their text after mapping separators.
+//
+// A product's profile store is worked in the same way: its install location
+// is taken as the records name it and resolved by the system, and paths
+// built from that text are resolved beneath a descriptor of it. Others may
+// be able to write there (staff who drop profiles in by hand), so below it a
+// link is followed only where no one but this user or root can have made it.
+// Paths elsewhere (the product records) are left to the system's resolution.
 
 #include <fcntl.h>
 #include <sys/types.h>
@@ -31,7 +37,8 @@ struct ResolvedPath {
   // False when the path cannot be reached safely (a link or a non-folder on
   // the way, a ".." part, a folder that is missing): every call on it fails.
   bool reachable = false;
-  bool belowPackage = false;  // beneath an anchor: through no link, plain files only
+  bool beneath = false;       // beneath an anchor: the entry itself is never followed as a link
+  bool belowPackage = false;  // beneath the package or a private folder: through no link, plain files only
   bool ancestor = false;      // a folder the package folder lies in: it exists, and is never made
   int folder = AT_FDCWD;
   std::string name;
@@ -39,8 +46,8 @@ struct ResolvedPath {
 };
 
 // The components of a path below the package folder, "" and "." left out;
-// false when one is "..".
-bool SplitComponents(std::string_view path, std::vector<std::string_view>& components);
+// false when one is "..", unless `keepParents` keeps them.
+bool SplitComponents(std::string_view path, std::vector<std::string_view>& components, bool keepParents = false);
 
 enum class PathWalk {
   kOpenat2,        // the kernel's openat2 where it has it, else one component at a time
@@ -63,6 +70,12 @@ class PackageFolder {
   // an anchor's path, and a relative one, beneath that anchor; any other as
   // the system resolves it.
   ResolvedPath Resolve(const std::string& path);
+  // Takes `location`, a product's install location as the records give it,
+  // as the anchor of that product's store (see above). A relative location
+  // is left alone: its paths lie below the package folder. The folder is
+  // opened by the system's resolution when first needed; while it does not
+  // exist, nothing below it can be reached, so nothing is ever made there.
+  void AddStoreFolder(const std::string& location);
 
   // Where `path` is anchored: below an anchor, that anchor's exact text and
   // the part below it (in the system's form); elsewhere, "" and the whole
@@ -72,6 +85,7 @@ class PackageFolder {
     std::string anchor;
     PathPlace place;
     int folder = -1;  // the anchor's descriptor; AT_FDCWD elsewhere; -1 when unknown
+    bool store = false;  // the anchor is a store's install location
   };
   AnchoredPath Anchor(const std::string& path);
 
@@ -87,10 +101,13 @@ class PackageFolder {
   // process has changed it. Only the process itself can change its current
   // directory, so a folder taken once stays the one the run started in.
   bool Take();
-  ResolvedPath ResolveBeneath(int anchor, std::string_view relative);
+  // `store`: beneath a store's anchor, where trusted links are followed on
+  // the way and a path that ends in a separator names its last folder itself.
+  ResolvedPath ResolveBeneath(int anchor, std::string_view relative, bool store);
   // The folder at `components` beneath the folder `anchor`: held open from
   // an earlier call, or opened now; null when it cannot be reached.
-  std::shared_ptr<const Descriptor> FolderBeneath(int anchor, const std::vector<std::string_view>& components);
+  std::shared_ptr<const Descriptor> FolderBeneath(int anchor, const std::vector<std::string_view>& components,
+                                                  bool store);
   Descriptor OpenFolderBeneath(int anchor, const std::string& relative,
                                const std::vector<std::string_view>& components);
   // `walkInstead` tells that openat2 could not answer (missing, or retried
@@ -100,6 +117,10 @@ class PackageFolder {
   struct PrivateFolder {
     Descriptor folder;
     std::string path;
+  };
+  struct StoreFolder {
+    std::string path;  // the install location without its final separators
+    Descriptor folder;  // invalid while the folder cannot be opened
   };
   struct HeldFolder {
     int anchor;
@@ -116,6 +137,7 @@ class PackageFolder {
   dev_t device_ = 0;
   ino_t inode_ = 0;
   std::vector<PrivateFolder> privateFolders_;
+  std::vector<StoreFolder> storeFolders_;
   std::vector<HeldFolder> folders_;  // most recently used last
 };
 

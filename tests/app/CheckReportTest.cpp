@@ -164,7 +164,7 @@ const std::vector<ReportCase>& Cases() {
        [](ToolWorkspace& w) {
          w.Register(kMainProductCode, "InstallLocation=" + (w.root() / "lumra").string() + "/\nVersionString=8.2.1\n");
        },
-       "install-location-absent", "lumra", "Lumora", 0},
+       "store-location-missing", "lumra", "Lumora", 1},
       {"ProfileVersionBelowTheCatalogue",
        Archived({{"A/montype.xml", "<M><ProfileVersion>1</ProfileVersion></M>"}, {"A/CAP.xml", "<Cap/>"}}),
        "model-reinstalled-every-run", "A", "2 1", 0},
@@ -358,6 +358,13 @@ const std::map<std::string, Remedy>& Remedies() {
          const fs::path record = w.workspace.records() / kMainRecord;
          testing_support::WriteFile(record, testing_support::ReadFile(record) + "InstallLocation=" +
                                                 (w.workspace.root() / "lumora").string() + "/\n");
+       }},
+      // "Correct InstallLocation in the record of {detail} to the folder the
+      // product is installed in."
+      {"store-location-missing", [](World& w, const std::string& object, const std::string&) {
+         const fs::path record = w.workspace.records() / kMainRecord;
+         testing_support::WriteFile(record, ReplacedAll(testing_support::ReadFile(record), object,
+                                                        (w.workspace.root() / "lumora").string() + "/"));
        }},
       // "Remove it or move it away."
       {"model-folder-not-a-folder", [](World&, const std::string& object, const std::string&) {

@@ -238,6 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProductRecordTest, ARecordBeginningWithAByteOrderMarkIsRead) {
   ToolWorkspace workspace;
   workspace.WriteStandardPackage();
+  std::filesystem::create_directories(workspace.root() / "lumora");
   testing_support::WriteFile(workspace.records() / (kMainProductCode + ".record"),
                              "\xEF\xBB\xBF" "InstalledProductName=Lumora\r\nInstallLocation=" +
                                  (workspace.root() / "lumora").string() + "/\r\nVersionString=8.2.1\r\n");

@@ -19,12 +19,15 @@ void ToolWorkspace::Register(const std::string& productCode, const std::string& 
                              "InstalledProductName=Product\n" + lines);
 }
 
+// The product's installer makes its install location; the tool never does.
 void ToolWorkspace::InstallMain() {
+  std::filesystem::create_directories(root_ / "lumora");
   Register(kMainProductCode,
            "InstallLocation=" + (root_ / "lumora").string() + "/\nVersionString=8.2.1\n");
 }
 
 void ToolWorkspace::InstallSecond() {
+  std::filesystem::create_directories(root_ / "tessaro");
   Register(kSecondProductCode,
            "InstallLocation=" + (root_ / "tessaro").string() + "/\nVersionString=3.0.7\n");
 }

@@ -136,6 +136,7 @@ for kind in "${systems[@]}"; do
     unmount 2>/dev/null
     continue
   fi
+  mkdir -p "$mnt/lumora"
   printf 'InstalledProductName=Lumora\nInstallLocation=%s/lumora/\nVersionString=8.2.1\n' "$mnt" \
     > "$work/records/{5B2C7D90-3E41-4A8F-9C06-71D4E2A8B3F5}.record"
   fresh_package
