@@ -6,8 +6,8 @@
 #   overlay whose lower layer holds the old store (as a container image whose
 #   product an earlier layer installed), mounted without redirect_dir.
 #
-# On each: the check's prediction, then a run that replaces every model
-# (nothing transient left); then, for every renameat2, unlinkat and mkdirat
+# On each: the check's prediction, then a run that replaces every model and
+# puts a new one beside them (nothing transient left, no lock file); then, for every renameat2, unlinkat and mkdirat
 # the run makes, a run killed right at that call, followed by the check and a
 # run that must agree and converge to every model new, nothing transient left.
 # A file system the kernel or FUSE cannot mount here is skipped with a word.
@@ -48,10 +48,11 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The package: two models at version 2, each with two files.
+# The package: three models at version 2, each with two files; the store
+# holds A and B at version 1, C is new to it.
 package_source=$work/package-source
 mkdir -p "$package_source/P"
-for model in A B; do
+for model in A B C; do
   mkdir -p "$package_source/P/$model"
   echo "<M><ProfileVersion>2</ProfileVersion></M>" > "$package_source/P/$model/montype.xml"
   echo "$model calibration, second edition" > "$package_source/P/$model/CALDEF.xml"
@@ -59,11 +60,11 @@ done
 (cd "$package_source/P" && python3 -c "
 import zipfile, os
 with zipfile.ZipFile('../P.zip', 'w', zipfile.ZIP_DEFLATED) as z:
-    for model in ('A', 'B'):
+    for model in ('A', 'B', 'C'):
         for name in sorted(os.listdir(model)): z.write(model + '/' + name)")
 "$build/tools/wrap-monitor-file" "$package_source/P.zip" "$package_source/P.lmf"
 cat > "$package_source/LumoraMonitorFileInfo.xml" <<'XML'
-<r><profile name="P" src="P.lmf"/><model name="A" version="2" profile="P"/><model name="B" version="2" profile="P"/></r>
+<r><profile name="P" src="P.lmf"/><model name="A" version="2" profile="P"/><model name="B" version="2" profile="P"/><model name="C" version="2" profile="P"/></r>
 XML
 
 # The old store: both models at version 1, with a file the new ones lack.
@@ -115,12 +116,14 @@ fresh_package() {
   rm -rf "$work/package/P" "$work/package/P.zip"
 }
 
-# The store holds both models new and nothing else.
+# The store holds every model new and nothing else, and the install
+# location no lock file.
 store_is_new() {
   local store="$mnt/lumora/Profile/HALVOR ONA" names
   names=$(cd "$store" && ls -A | LC_ALL=C sort | tr '\n' ' ')
-  [ "$names" = ".lumora-monitor-file-setting.lock A B " ] || [ "$names" = "A B " ] || { echo "store holds: $names"; return 1; }
-  for model in A B; do
+  [ "$names" = "A B C " ] || { echo "store holds: $names"; return 1; }
+  [ ! -e "$mnt/lumora/.lumora-monitor-file-setting.lock" ] || { echo "a lock file is left"; return 1; }
+  for model in A B C; do
     diff -r "$package_source/P/$model" "$store/$model" > /dev/null || { echo "$model is not the new one"; return 1; }
   done
 }
