@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,6 +234,34 @@ struct World {
   ToolWorkspace& workspace;
   fs::path folder;
   bool asNobody;
+  std::string tool = ToolPath();
+  std::string check = CheckPath();
+};
+
+// Copies of the tool and the check (with the check's catalogues beside it)
+// that another user can reach wherever the checkout lies: in /root, or in a
+// folder made by mktemp -d, only its owner may enter.
+class ReachablePrograms {
+ public:
+  ReachablePrograms() {
+    const fs::path check(CheckPath());
+    fs::copy_file(ToolPath(), folder_ / "LumoraMonitorFileSetting");
+    fs::copy_file(check, folder_ / check.filename());
+    if (fs::exists(check.parent_path() / "locale")) {
+      fs::copy(check.parent_path() / "locale", folder_ / "locale", fs::copy_options::recursive);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.path())) {
+      fs::permissions(entry.path(), fs::perms::group_read | fs::perms::others_read | fs::perms::group_exec |
+                                        fs::perms::others_exec, fs::perm_options::add);
+    }
+    fs::permissions(folder_.path(), fs::perms::group_exec | fs::perms::others_exec | fs::perms::group_read |
+                                        fs::perms::others_read, fs::perm_options::add);
+  }
+  std::string tool() const { return (folder_ / "LumoraMonitorFileSetting").string(); }
+  std::string check() const { return (folder_ / fs::path(CheckPath()).filename()).string(); }
+
+ private:
+  testing_support::TempFolder folder_;
 };
 
 // A good copy of the standard package's archive and monitor file, as its
@@ -450,25 +479,31 @@ TEST_P(CheckReport, NamesTheCauseAgreesWithTheToolAndItsRemedyWorks) {
     }
   }
   World world{workspace, c.inWorkspaceRoot ? workspace.root() : workspace.package(), c.asNobody};
+  std::optional<ReachablePrograms> reachable;
+  if (c.asNobody) {
+    reachable.emplace();
+    world.tool = reachable->tool();
+    world.check = reachable->check();
+  }
   const std::vector<std::string> environment = BaseEnvironment(workspace.records());
   std::vector<std::string> japanese = environment;
   japanese.push_back("LANG=ja_JP.UTF-8");
 
   const std::string before = WorldSnapshot(workspace.root());
-  const ToolRun report = RunIn(world, CheckPath(), {"--json"}, environment);
+  const ToolRun report = RunIn(world, world.check, {"--json"}, environment);
   EXPECT_EQ(WorldSnapshot(workspace.root()), before) << "the check changed the world";
   EXPECT_EQ(report.status, c.checkStatus) << report.standardOutput << report.standardError;
   const std::string line = FindLine(report.standardOutput, c.code, c.object);
   ASSERT_NE(line, "") << "no " << c.code << " line about " << c.object << " in\n" << report.standardOutput;
   EXPECT_NE(line.find(c.cause), std::string::npos) << line;
-  const ToolRun inJapanese = RunIn(world, CheckPath(), {"--json"}, japanese);
+  const ToolRun inJapanese = RunIn(world, world.check, {"--json"}, japanese);
   EXPECT_EQ(Substance(inJapanese.standardOutput), Substance(report.standardOutput));
   const std::string japaneseLine = FindLine(inJapanese.standardOutput, c.code, c.object);
   if (!JsonField(line, "remedy").empty()) {
     EXPECT_NE(JsonField(japaneseLine, "remedy"), JsonField(line, "remedy"));
   }
 
-  const ToolRun run = RunIn(world, ToolPath(), {"/q"}, environment);
+  const ToolRun run = RunIn(world, world.tool, {"/q"}, environment);
   EXPECT_EQ(run.status, c.checkStatus == 0 ? 0 : 255);
 
   const auto remedy = Remedies().find(c.code);
@@ -480,17 +515,17 @@ TEST_P(CheckReport, NamesTheCauseAgreesWithTheToolAndItsRemedyWorks) {
   // still finds the run would fail, the remedy of the first problem it names
   // (a run that failed may have left its staging folder, say).
   remedy->second(world, JsonField(line, "object"), JsonField(line, "detail"));
-  ToolRun again = RunIn(world, CheckPath(), {"--json"}, environment);
+  ToolRun again = RunIn(world, world.check, {"--json"}, environment);
   EXPECT_EQ(FindLine(again.standardOutput, c.code, c.object), "") << "still there after its remedy";
   for (int step = 0; step < 3 && again.status != 0; ++step) {
     const std::string problem = FindLine(again.standardOutput, "", "");
     const auto next = Remedies().find(JsonField(problem, "code"));
     ASSERT_NE(next, Remedies().end()) << "no remedy to follow for: " << problem;
     next->second(world, JsonField(problem, "object"), JsonField(problem, "detail"));
-    again = RunIn(world, CheckPath(), {"--json"}, environment);
+    again = RunIn(world, world.check, {"--json"}, environment);
   }
   EXPECT_EQ(again.status, 0) << "after the remedies for " << c.code << ":\n" << again.standardOutput;
-  EXPECT_EQ(RunIn(world, ToolPath(), {"/q"}, environment).status, 0) << "after the remedies for " << c.code;
+  EXPECT_EQ(RunIn(world, world.tool, {"/q"}, environment).status, 0) << "after the remedies for " << c.code;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckReport, testing::ValuesIn(Cases()),
