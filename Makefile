@@ -20,9 +20,10 @@ ASAN_PRESET := $(if $(CI),ci-asan,asan)
 # What the programs are built with.
 PACKAGES := cmake ninja-build g++ pkg-config libxml2-dev libzip-dev zlib1g-dev gettext
 # What the tests need besides: GoogleTest, the zip programs that make the
-# suite's archives of other producers, and an independent zip reader for the
-# zip fuzz target's differential check.
-TEST_PACKAGES := libgtest-dev zip p7zip-full libarchive-tools python3 libarchive-dev
+# suite's archives of other producers, an independent zip reader for the
+# zip fuzz target's differential check, and an X server of the tests' own
+# with zenity and the Japanese locale sources for the real dialogs.
+TEST_PACKAGES := libgtest-dev zip p7zip-full libarchive-tools python3 libarchive-dev xvfb zenity locales
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps test-deps build test test-normal test-asan clean
@@ -158,14 +159,11 @@ test-ansible: deb
 	$(call compile,$(NORMAL_PRESET),--target example_package)
 	tests/ansible/run-ansible-test.sh build/$(NORMAL_PRESET)
 
-# --- Real dialogs: the tool's messages as zenity dialogs on an X server of
-# their own (Xvfb), under UTF-8 and legacy Japanese locales. `make test` runs
-# these too where Xvfb and zenity are installed, and skips them otherwise.
-DESKTOP_PACKAGES := xvfb zenity locales
-
+# --- Real dialogs alone: the tool's messages as zenity dialogs on an X
+# server of their own (Xvfb), under UTF-8 and legacy Japanese locales.
+# `make test` runs them with the rest.
 .PHONY: test-desktop
 test-desktop: test-deps
-	$(call install-missing,$(DESKTOP_PACKAGES))
 	$(call configure,$(NORMAL_PRESET))
 	$(call compile,$(NORMAL_PRESET),--target app_tests)
 	build/$(NORMAL_PRESET)/tests/app/app_tests --gtest_filter='Locales/RealDesktopTest.*'

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/MessageNote.h"
 #include "tests/app/ToolWorkspace.h"
 
 namespace app_testing {
@@ -299,7 +300,7 @@ TEST_P(RealDesktopTest, ZenityShowsTheMessageOnAnXServer) {
   const RealDialogCase& c = GetParam();
   const std::string xvfb = FindOnPath("Xvfb");
   const std::string zenity = FindOnPath("zenity");
-  if (xvfb.empty() || zenity.empty()) GTEST_SKIP() << "needs Xvfb and zenity (make test-desktop installs them)";
+  if (xvfb.empty() || zenity.empty()) GTEST_SKIP() << "needs Xvfb and zenity (make test installs them)";
   ToolWorkspace workspace;
   std::vector<std::string> environment = c.environment;
   if (!c.locales.empty()) {
@@ -332,9 +333,12 @@ TEST_P(RealDesktopTest, ZenityShowsTheMessageOnAnXServer) {
     stayedUp = closer.stayedUp();
   }
   EXPECT_TRUE(stayedUp);
-  EXPECT_EQ(commandLine,
-            (std::vector<std::string>{"zenity", "--info", "--title=Lumora Monitor File", "--text=" + c.text,
-                                      "--no-markup"}));
+  // No product is installed in the workspace: the dialog says so after the
+  // message's own text, in the message's language.
+  const std::string note = platform::MessageNoteText(platform::MessageNote::kNothingInstalled,
+                                                     c.environment.empty() ? "" : "ja", workspace.records().string());
+  EXPECT_EQ(commandLine, (std::vector<std::string>{"zenity", "--info", "--title=Lumora Monitor File",
+                                                   "--text=" + c.text + "\n\n" + note, "--no-markup"}));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError, "");  // shown as a dialog, not on the terminal
