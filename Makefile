@@ -125,15 +125,34 @@ deb: build
 	packaging/check-hardening.sh build/$(NORMAL_PRESET)/lumora-monitor-file-setting_*.deb
 	@echo "Built and checked:" build/$(NORMAL_PRESET)/lumora-monitor-file-setting_*.deb
 
-# --- The front door on fresh machines: `make demo` and `make deb`, each in
+# --- Installing: `make install` puts the programs, their man pages and the
+# check's catalogue under PREFIX (/usr/local); `make install-deb` installs the
+# .deb that `make deb` makes. Both through sudo when not root.
+PREFIX ?= /usr/local
+
+.PHONY: install install-deb
+install: deps
+	$(call configure,$(NORMAL_PRESET))
+	$(call compile,$(NORMAL_PRESET),--target LumoraMonitorFileSetting lumora-monitor-file-check \
+	  wrap-monitor-file lmfs_packaged_docs lmfs_check_catalogue)
+	$(SUDO) cmake --install build/$(NORMAL_PRESET) --prefix $(PREFIX) > /dev/null
+	@echo "Installed under $(PREFIX): LumoraMonitorFileSetting, lumora-monitor-file-check, wrap-monitor-file"
+
+install-deb: deb
+	$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+	  ./build/$(NORMAL_PRESET)/lumora-monitor-file-setting_*.deb > /dev/null
+	@echo "Installed:" build/$(NORMAL_PRESET)/lumora-monitor-file-setting_*.deb
+
+# --- The front door on fresh machines: `make demo`, `make deb`, `make test`
+# and the README's install block (as root, and as a user with sudo), each in
 # its own fresh minimal Debian 12 (debootstrap, with git and make only) from
-# a clone of the commit under test. Needs root. CI runs it.
+# a clone of the commit under test in /root. Needs root. CI runs it.
 FRESH_PACKAGES := debootstrap
 
 .PHONY: fresh-machines
 fresh-machines:
 	$(call install-missing,$(FRESH_PACKAGES))
-	tests/fresh-machine.sh demo deb
+	tests/fresh-machine.sh demo deb test install install-as-user
 
 # --- File systems a store may live on: the replacement of model folders,
 # with a kill at every mutating step, on ext4, xfs, btrfs, tmpfs, exFAT and

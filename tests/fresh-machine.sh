@@ -2,9 +2,16 @@
 # Runs README commands as a newcomer would, each on a fresh minimal Debian 12
 # machine of its own: a copy of a pristine debootstrap tree (minbase, with git
 # and make only), the proc, dev and devpts file systems bound in, a clone of
-# the commit under test, and then the command.
+# the commit under test in /root (which only root may enter), and then the
+# command:
 #
-#   tests/fresh-machine.sh demo deb        (make fresh-machines does this)
+#   demo, deb, test     make demo, make deb, make test, as root
+#   install             the README's install block as root, without sudo
+#   install-as-user     the same as an ordinary user with sudo, from a clone
+#                       in the user's home
+#
+#   tests/fresh-machine.sh demo deb test install install-as-user
+#                                          (make fresh-machines does this)
 #
 # Needs root and debootstrap. The pristine tree is kept in LMFS_FRESH_CACHE
 # (default /var/cache/lmfs-fresh) for the next run; it is made from the Debian
@@ -32,10 +39,23 @@ for command in "$@"; do
   git clone --quiet --no-local "$root" "$machine/root/root/project"
   git -C "$machine/root/root/project" checkout --quiet --detach "$commit"
 
+  # The README's install block, then the installed programs answer.
+  install_block='make install && make deb && make install-deb &&
+    /usr/local/bin/lumora-monitor-file-check --version && lumora-monitor-file-check --version &&
+    dpkg -s lumora-monitor-file-setting > /dev/null'
+  case $command in
+    install) script="cd /root/project && $install_block" ;;
+    install-as-user)
+      script="apt-get update -qq && apt-get install -y -qq sudo > /dev/null &&
+        useradd -m newcomer && echo 'newcomer ALL=(ALL) NOPASSWD:ALL' > /etc/sudoers.d/newcomer &&
+        git clone --quiet /root/project /home/newcomer/project && chown -R newcomer: /home/newcomer/project &&
+        runuser -u newcomer -- /bin/bash -c 'cd /home/newcomer/project && $install_block'" ;;
+    *) script="cd /root/project && make $command" ;;
+  esac
   log=$root/build/fresh-$command.log
   start=$SECONDS
   if chroot "$machine/root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-       /bin/bash -c "cd /root/project && make $command" > "$log" 2>&1 < /dev/null; then
+       /bin/bash -c "$script" > "$log" 2>&1 < /dev/null; then
     echo "make $command on a fresh machine: passed ($((SECONDS - start)) s)"
   else
     echo "make $command on a fresh machine: FAILED ($((SECONDS - start)) s); its output:"
