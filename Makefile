@@ -58,7 +58,8 @@ endef
 # step shows only on a terminal.
 define compile
 	@echo "Building: preset $(1)$(if $(2), $(2))"
-	@cmake --build --preset $(1) -j $(JOBS) $(2) $$([ -t 1 ] || echo -- --quiet)
+	@if [ -t 1 ]; then cmake --build --preset $(1) -j $(JOBS) $(2); \
+	else cmake --build --preset $(1) -j $(JOBS) $(2) -- --quiet; fi
 endef
 
 deps:
