@@ -3,6 +3,7 @@
 #include <string>
 
 #include "archive/LittleEndian.h"
+#include "archive/ReadAt.h"
 
 namespace archive_detail {
 namespace {
@@ -16,22 +17,10 @@ constexpr std::uint64_t kZip64EndFixedSize = 56;
 // The end record with the longest comment it can carry.
 constexpr std::uint64_t kEndSearchSpan = kEndSize + 0xFFFF;
 
-// The `size` bytes at `offset`, or "" when they cannot all be read.
-std::string ReadAt(platform::InputFile& file, std::uint64_t offset, std::size_t size) {
-  std::string bytes(size, '\0');
-  if (!file.Seek(offset)) return "";
-  std::size_t done = 0;
-  while (done < size) {
-    const std::ptrdiff_t count = file.Read(bytes.data() + done, size - done);
-    if (count <= 0) return "";
-    done += static_cast<std::size_t>(count);
-  }
-  return bytes;
-}
-
 // The start an archive has when its zip64 end record, which the locator
 // before `end` points to, actually stands where it is found, and the entries
-// that record announces. Returns false when there is no zip64 record.
+// and central directory that record announces. Returns false when there is
+// no zip64 record.
 bool Zip64Start(platform::InputFile& file, std::uint64_t end, ArchiveStart& start) {
   if (end < kZip64LocatorSize + kZip64EndFixedSize) return false;
   const std::uint64_t locator = end - kZip64LocatorSize;
@@ -48,6 +37,9 @@ bool Zip64Start(platform::InputFile& file, std::uint64_t end, ArchiveStart& star
   }
   start.offset = at - recorded;
   start.announcedEntries = LittleEndian(record, 32, 8);
+  start.directorySize = LittleEndian(record, 40, 8);
+  start.directoryOffset = LittleEndian(record, 48, 8);
+  start.directoryFound = true;
   return true;
 }
 
@@ -69,6 +61,9 @@ ArchiveStart LocateArchiveStart(platform::InputFile& file, std::uint64_t size) {
     const std::uint64_t directoryOffset = LittleEndian(tail, i + 16, 4);
     if (directoryOffset + directorySize > end) return {0, start.announcedEntries};
     start.offset = end - (directoryOffset + directorySize);
+    start.directoryOffset = directoryOffset;
+    start.directorySize = directorySize;
+    start.directoryFound = true;
     return start;
   }
   return {};

@@ -22,6 +22,12 @@ struct ArchiveStart {
   std::uint64_t offset = 0;
   // The entries that record announces (0 when there is none).
   std::uint64_t announcedEntries = 0;
+  // Where the central directory stands, from the archive's start, and its
+  // size, as the end record (or its zip64 record) gives them; found only
+  // when the start is.
+  bool directoryFound = false;
+  std::uint64_t directoryOffset = 0;
+  std::uint64_t directorySize = 0;
 };
 
 // Where the archive in `file` (of `size` bytes) begins.

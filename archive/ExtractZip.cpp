@@ -32,6 +32,8 @@ std::string_view RefusalCode(OpenZipEntry::Refusal refusal) {
       return "entry-encrypted";
     case OpenZipEntry::Refusal::kMethod:
       return "entry-method-unsupported";
+    case OpenZipEntry::Refusal::kLocalHeader:
+      return "entry-local-header-damaged";
     case OpenZipEntry::Refusal::kNone:
     case OpenZipEntry::Refusal::kReader:
       break;
@@ -43,6 +45,7 @@ struct EntryCopy {
   bool created = false;
   bool writeFailed = false;
   bool readFailed = false;
+  bool pastTheBound = false;    // the archive delivered more than it may unpack
   std::uint64_t delivered = 0;  // bytes the entry gave
 };
 
@@ -61,21 +64,32 @@ bool WriteChunk(platform::Host& host, platform::OutputFile& file, const char* da
   return true;
 }
 
-// Copies the open entry's data into a new file at `outputPath`. A read error
-// ends the copy; the bytes written so far stay. The file is a buffered
-// stream: the logic's write calls (and their pauses) stay as they are, and a
-// failed write shows at the latest when the file is closed.
-EntryCopy CopyEntryToFile(platform::Host& host, OpenZipEntry& entry, const std::string& outputPath) {
+// Copies the open entry's data into a new file at `outputPath`. The first
+// read comes before the file: data that cannot be read at all leave none
+// behind. A later read error ends the copy; the bytes written so far stay.
+// So do data past what the archive may still unpack (`unpacked`). The file
+// is a buffered stream: the logic's write calls (and their pauses) stay as
+// they are, and a failed write shows at the latest when the file is closed.
+EntryCopy CopyEntryToFile(platform::Host& host, OpenZipEntry& entry, const std::string& outputPath,
+                          archive_detail::UnpackedBytes& unpacked) {
   EntryCopy copy;
+  char buffer[kCopyBufferSize];
+  int count = entry.Read(buffer, kCopyBufferSize);
+  if (count < 0) {
+    copy.readFailed = true;
+    return copy;
+  }
   const std::unique_ptr<platform::OutputFile> file = host.CreateFile(outputPath, /*buffered=*/true);
   if (file == nullptr) return copy;
   copy.created = true;
 
-  char buffer[kCopyBufferSize];
-  for (int count = entry.Read(buffer, kCopyBufferSize); count != 0;
-       count = entry.Read(buffer, kCopyBufferSize)) {
+  for (; count != 0; count = entry.Read(buffer, kCopyBufferSize)) {
     if (count < 0) {
       copy.readFailed = true;
+      break;
+    }
+    if (!unpacked.Take(static_cast<std::uint64_t>(count))) {
+      copy.pastTheBound = true;
       break;
     }
     copy.delivered += static_cast<std::uint64_t>(count);
@@ -110,6 +124,7 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
     return -1;
   }
 
+  archive_detail::UnpackedBytes unpacked;
   ZipEntryRecord record;
   for (std::uint64_t index = 0; index < entries; ++index) {
     // An entry whose directory record cannot be read has no name to place
@@ -155,14 +170,20 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
       host.Explain({"entry-unpacked", name, ""});
       continue;
     }
-    const EntryCopy copy = CopyEntryToFile(host, entry, outputPath);
-    // Data that do not match their checksum, or that end before or after
-    // the recorded size, are damaged. The reader checks both for every
-    // entry as it reaches the end of the data (the last read fails); the
+    const EntryCopy copy = CopyEntryToFile(host, entry, outputPath, unpacked);
+    if (copy.pastTheBound) {
+      host.Explain({"archive-too-large", archivePath, ""});
+      result = -1;
+      break;
+    }
+    // Data that do not match their checksum, or that end before or go on
+    // after the recorded size, are damaged. The reader checks the checksum
+    // and the size for every entry as it reaches the end of the data (the
+    // last read fails), the entry stops any data past the size, and the
     // size is compared here as well.
     const bool damaged = (copy.readFailed && entry.Damaged()) || (!copy.readFailed && copy.delivered != record.size);
-    if (!copy.created || (copy.readFailed && !damaged)) {
-      host.Explain({copy.created ? "entry-read-failed" : "entry-file-not-made", name, ""});
+    if ((!copy.created && !copy.readFailed) || (copy.readFailed && !damaged)) {
+      host.Explain({copy.readFailed ? "entry-read-failed" : "entry-file-not-made", name, ""});
       result = -1;
       break;
     }

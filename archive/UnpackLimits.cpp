@@ -15,4 +15,10 @@ bool WithinUnpackLimits(const ZipArchive& archive) {
   return true;
 }
 
+bool UnpackedBytes::Take(std::uint64_t count) {
+  if (count > kMaxUnpackedBytes - total_) return false;
+  total_ += count;
+  return true;
+}
+
 }  // namespace archive_detail

@@ -26,4 +26,17 @@ inline constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{16} << 20;
 // the extraction, which fails at it.
 bool WithinUnpackLimits(const ZipArchive& archive);
 
+// The bytes an archive's entries have actually delivered, held to
+// kMaxUnpackedBytes as well: the sizes recorded bound what is unpacked only
+// as long as no entry delivers more than its own.
+class UnpackedBytes {
+ public:
+  // Counts `count` bytes more; false, counting nothing, when they would take
+  // the total past the bound.
+  bool Take(std::uint64_t count);
+
+ private:
+  std::uint64_t total_ = 0;
+};
+
 }  // namespace archive_detail

@@ -17,6 +17,7 @@ ZipArchive::ZipArchive(platform::Host& host, const std::string& path, std::uint6
     tooLarge_ = true;
     return;
   }
+  checked_ = CheckLocalHeaders(*file, start);
   source_ = std::make_unique<ArchiveSource>(std::move(file), start.offset, size);
   zip_error_t error;
   zip_error_init(&error);
@@ -60,6 +61,12 @@ bool ZipArchive::ReadRecord(std::uint64_t index, ZipEntryRecord& record) const {
   return true;
 }
 
+bool ZipArchive::LocalHeaderAgrees(std::uint64_t index, const ZipEntryRecord& record) const {
+  if (index >= checked_.size()) return false;
+  const CheckedEntry& entry = checked_[index];
+  return entry.localHeaderAgrees && entry.size == record.size && entry.packedSize == record.packedSize;
+}
+
 namespace {
 
 // The shortest deflate stream: one empty final block.
@@ -67,11 +74,14 @@ constexpr std::uint64_t kShortestDeflateStream = 2;
 
 }  // namespace
 
-OpenZipEntry::OpenZipEntry(const ZipArchive& archive, std::uint64_t index, const ZipEntryRecord& record) {
+OpenZipEntry::OpenZipEntry(const ZipArchive& archive, std::uint64_t index, const ZipEntryRecord& record)
+    : recordedSize_(record.size) {
   if (record.encrypted) {
     refusal_ = Refusal::kEncrypted;
   } else if (record.method != ZIP_CM_STORE && record.method != ZIP_CM_DEFLATE) {
     refusal_ = Refusal::kMethod;
+  } else if (!archive.LocalHeaderAgrees(index, record)) {
+    refusal_ = Refusal::kLocalHeader;
   } else if (record.method == ZIP_CM_DEFLATE && record.packedSize < kShortestDeflateStream) {
     // No deflate stream is that short, not even one of nothing: the record
     // is damaged, whatever the reader would make of it.
@@ -89,16 +99,25 @@ OpenZipEntry::~OpenZipEntry() {
 int OpenZipEntry::Read(void* buffer, unsigned size) {
   constexpr std::size_t kUnpackedBuffer = 64 * 1024;
   if (unpackedOffset_ == unpackedLength_) {
-    if (failed_) return -1;
+    if (failed_ || overran_) return -1;
     if (unpacked_ == nullptr) unpacked_ = std::make_unique_for_overwrite<char[]>(kUnpackedBuffer);
-    const zip_int64_t count = zip_fread(file_, unpacked_.get(), kUnpackedBuffer);
+    // One byte more than is left tells data that go on past the recorded
+    // size from data that end there.
+    const std::uint64_t left = recordedSize_ - taken_;
+    const std::size_t wanted = left < kUnpackedBuffer ? static_cast<std::size_t>(left) + 1 : kUnpackedBuffer;
+    const zip_int64_t count = zip_fread(file_, unpacked_.get(), wanted);
     if (count < 0) {
       failed_ = true;
       return -1;
     }
     unpackedLength_ = static_cast<std::size_t>(count);
+    if (static_cast<std::uint64_t>(count) > left) {
+      overran_ = true;
+      unpackedLength_ = static_cast<std::size_t>(left);
+    }
     unpackedOffset_ = 0;
-    if (count == 0) return 0;
+    taken_ += unpackedLength_;
+    if (unpackedLength_ == 0) return overran_ ? -1 : 0;
   }
   const std::size_t count = std::min<std::size_t>(size, unpackedLength_ - unpackedOffset_);
   std::memcpy(buffer, unpacked_.get() + unpackedOffset_, count);
@@ -107,6 +126,7 @@ int OpenZipEntry::Read(void* buffer, unsigned size) {
 }
 
 bool OpenZipEntry::Damaged() const {
+  if (overran_) return true;
   const int code = zip_error_code_zip(zip_file_get_error(file_));
   return code == ZIP_ER_CRC || code == ZIP_ER_INCONS;
 }

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/ArchiveSource.h"
+#include "archive/LocalHeaderCheck.h"
 #include "platform/Host.h"
 
 namespace archive_detail {
@@ -47,9 +49,17 @@ class ZipArchive {
   std::uint64_t EntryCount() const;
   // False when the entry's record cannot be read.
   bool ReadRecord(std::uint64_t index, ZipEntryRecord& record) const;
+  // Whether the entry's local header agrees with its central record (see
+  // LocalHeaderCheck.h), that record being the one the reader read as
+  // `record`: an entry the check did not reach, or whose sizes it read
+  // otherwise, does not.
+  bool LocalHeaderAgrees(std::uint64_t index, const ZipEntryRecord& record) const;
   zip_t* handle() const { return archive_; }
 
  private:
+  // Every entry's local header checked, in the directory's order, before the
+  // reader takes the file.
+  std::vector<CheckedEntry> checked_;
   std::unique_ptr<ArchiveSource> source_;
   zip_t* archive_ = nullptr;
   bool tooLarge_ = false;
@@ -62,20 +72,23 @@ class OpenZipEntry {
   // Only stored (0) and deflated (8) entries are read: the reader would
   // inflate other methods it happens to know, which a monitor file never
   // uses. An encrypted entry (general-purpose flag bit 0) cannot be read:
-  // the tool has no password to give.
+  // the tool has no password to give. Nor can one whose local header
+  // disagrees with its central record.
   OpenZipEntry(const ZipArchive& archive, std::uint64_t index, const ZipEntryRecord& record);
   ~OpenZipEntry();
   OpenZipEntry(const OpenZipEntry&) = delete;
   OpenZipEntry& operator=(const OpenZipEntry&) = delete;
 
   // Why an entry was not opened.
-  enum class Refusal { kNone, kEncrypted, kMethod, kReader };
+  enum class Refusal { kNone, kEncrypted, kMethod, kLocalHeader, kReader };
 
   bool IsOpen() const { return file_ != nullptr; }
   Refusal refusal() const { return refusal_; }
   // Up to `size` bytes of unpacked data: the count, 0 at the end, or -1 on
   // an error. The reader checks the data against the recorded checksum and
-  // size as it reaches their end.
+  // size as it reaches their end. Data running on past the recorded size
+  // fail as soon as they do, after the bytes up to it: the reader is asked
+  // for at most one byte beyond, so that no more is even unpacked.
   int Read(void* buffer, unsigned size);
   // After a failed read: the data did not match their checksum or recorded
   // size (rather than failing to be read at all).
@@ -84,12 +97,15 @@ class OpenZipEntry {
  private:
   zip_file_t* file_ = nullptr;
   Refusal refusal_ = Refusal::kNone;
+  std::uint64_t recordedSize_ = 0;
+  std::uint64_t taken_ = 0;  // bytes taken from the reader
   // The reader unpacks far faster into a large buffer than 1024 bytes at a
   // time; reads are served from it.
   std::unique_ptr<char[]> unpacked_;
   std::size_t unpackedLength_ = 0;
   std::size_t unpackedOffset_ = 0;
   bool failed_ = false;
+  bool overran_ = false;  // the data went on past the recorded size
 };
 
 }  // namespace archive_detail

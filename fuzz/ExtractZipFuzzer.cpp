@@ -2,12 +2,15 @@
 // a monitor file header); ExtractZip unpacks it into a fresh staging folder,
 // once with the filter off and once with it on, with the write pause off.
 // Nothing may be created outside the destination, and with the filter on
-// every file written must have "CALDEF.xml" or "CAP.xml" in its path.
+// every file written must have "CALDEF.xml" or "CAP.xml" in its path. No file
+// may receive more bytes than the central directory declares for an entry of
+// its name, and all files together no more than an archive may unpack.
 // Differential check against an independent reader (libarchive): when the
 // extraction without the filter succeeds, every file it wrote under the name
 // of an entry that reader finds intact holds that entry's bytes, and one of
 // an entry it finds damaged begins with what it delivered before the damage.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -16,7 +19,10 @@
 #include <map>
 #include <string>
 
+#include "archive/EntryName.h"
 #include "archive/ExtractZip.h"
+#include "archive/UnpackLimits.h"
+#include "archive/ZipArchive.h"
 #include "fuzz/support/Finding.h"
 #include "fuzz/support/GuardedHost.h"
 #include "fuzz/support/IndependentZipReader.h"
@@ -73,7 +79,8 @@ std::string ReadWhole(const fs::path& path) {
 
 void CompareWithIndependentReader(const std::uint8_t* data, std::size_t size, const fs::path& destination) {
   // The extraction's own bound on what an archive may unpack.
-  const fuzz_support::IndependentReading reading = fuzz_support::ReadIndependently(data, size, 16u << 20);
+  const fuzz_support::IndependentReading reading =
+      fuzz_support::ReadIndependently(data, size, archive_detail::kMaxUnpackedBytes);
   std::map<std::string, int> occurrences;
   for (const auto& entry : reading.entries) ++occurrences[entry.name];
   for (const auto& entry : reading.entries) {
@@ -98,6 +105,35 @@ void CompareWithIndependentReader(const std::uint8_t* data, std::size_t size, co
   }
 }
 
+// For every path the extraction would make a file at for an entry (the
+// destination as passed, "/" and the entry's name), the largest unpacked size
+// an entry of that name declares in the central directory.
+std::map<std::string, std::uint64_t> DeclaredSizes(platform::Host& host, const std::string& archive,
+                                                   const std::string& destination) {
+  std::map<std::string, std::uint64_t> declared;
+  const archive_detail::ZipArchive zip(host, archive, archive_detail::kMaxEntries);
+  if (!zip.IsOpen()) return declared;
+  archive_detail::ZipEntryRecord record;
+  for (std::uint64_t index = 0; index < zip.EntryCount() && zip.ReadRecord(index, record); ++index) {
+    const std::string path =
+        destination + "/" + archive_detail::EntryNameInLocale(record.storedName, record.unicodeName);
+    declared[path] = std::max(declared[path], record.size);
+  }
+  return declared;
+}
+
+void CheckWrittenBytes(const fuzz_support::GuardedHost& host, const std::map<std::string, std::uint64_t>& declared) {
+  std::uint64_t total = 0;
+  for (const auto& file : host.madeFiles()) {
+    const auto entry = declared.find(file.path);
+    if (file.written > (entry == declared.end() ? 0 : entry->second)) {
+      Finding("more bytes written than the entry declares: " + file.path);
+    }
+    total += file.written;
+  }
+  if (total > archive_detail::kMaxUnpackedBytes) Finding("the archive unpacked more than an archive may");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -115,10 +151,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::LinuxHost real(root.string(), 0);
 
   untouched = true;
+  // As profile staging passes it: absolute, with a closing backslash.
+  const std::string destinationAsPassed = destination.string() + "\\";
+  const std::map<std::string, std::uint64_t> declared = DeclaredSizes(real, archive.string(), destinationAsPassed);
   for (const bool filter : {false, true}) {
     fuzz_support::GuardedHost host(real, {destination});
-    // As profile staging passes it: absolute, with a closing backslash.
-    const int result = ExtractZip(host, archive.string(), destination.string() + "\\", filter);
+    const int result = ExtractZip(host, archive.string(), destinationAsPassed, filter);
+    CheckWrittenBytes(host, declared);
     if (!host.Acted()) continue;
     untouched = false;
     if (result == 0 && !filter) CompareWithIndependentReader(data, size, destination);

@@ -1,13 +1,37 @@
 #include "fuzz/support/GuardedHost.h"
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
+#include <utility>
 
 #include "fuzz/support/Finding.h"
 
 namespace fuzz_support {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A file that counts what is written into it.
+class CountedFile : public platform::OutputFile {
+ public:
+  CountedFile(std::unique_ptr<platform::OutputFile> file, std::uint64_t& written)
+      : file_(std::move(file)), written_(written) {}
+
+  bool Write(const void* data, std::size_t size, std::size_t& written) override {
+    if (!file_->Write(data, size, written)) return false;
+    written_ += written;
+    return true;
+  }
+  bool Close() override { return file_->Close(); }
+
+ private:
+  std::unique_ptr<platform::OutputFile> file_;
+  std::uint64_t& written_;
+};
+
+}  // namespace
 
 GuardedHost::GuardedHost(platform::Host& real, std::vector<fs::path> writableFolders) : real_(real) {
   for (const fs::path& folder : writableFolders) writable_.push_back(fs::weakly_canonical(folder).generic_string());
@@ -90,7 +114,9 @@ std::unique_ptr<platform::OutputFile> GuardedHost::CreateFile(const std::string&
   const bool canAct = Confine("CreateFile", path, false, true);
   std::unique_ptr<platform::OutputFile> file = real_.CreateFile(path, buffered);
   ExpectRefused("CreateFile", path, canAct, file != nullptr);
-  return file;
+  if (file == nullptr) return file;
+  madeFiles_.push_back({path, 0});
+  return std::make_unique<CountedFile>(std::move(file), madeFiles_.back().written);
 }
 
 bool GuardedHost::Exists(const std::string& path) { return real_.Exists(path); }

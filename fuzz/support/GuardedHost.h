@@ -4,8 +4,11 @@
 // before a call that creates, changes or removes anything on disk it works
 // out, component by component against the real file system, which name the
 // system would act on. A name outside the writable folders is a finding and
-// the process aborts before the call is made.
+// the process aborts before the call is made. It also counts the bytes
+// written into every file it made.
 
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,6 +50,15 @@ class GuardedHost : public platform::Host {
   // the file system is as it was before.
   bool Acted() const { return acted_; }
 
+  // A file made through CreateFile, by the path the call was given, and the
+  // bytes written into it since.
+  struct MadeFile {
+    std::string path;
+    std::uint64_t written = 0;
+  };
+  // Every file made, in the order made (a path made twice is listed twice).
+  const std::deque<MadeFile>& madeFiles() const { return madeFiles_; }
+
  private:
   // What the call would act on, or none when the system would refuse it
   // before touching anything (a missing or non-folder component on the way).
@@ -63,6 +75,7 @@ class GuardedHost : public platform::Host {
   platform::Host& real_;
   std::vector<std::string> writable_;  // canonical, generic form
   mutable bool acted_ = false;
+  std::deque<MadeFile> madeFiles_;  // a deque: each file counts into its own element
 };
 
 }  // namespace fuzz_support

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "tests/support/TempFolder.h"
@@ -60,16 +61,20 @@ Tree ListArchive(const std::filesystem::path& archive) {
 }
 
 std::string DeflateStreamWithDamagedBlock(const std::string& goodBytes) {
-  // A stored block that is not the last one, then a block of the reserved
-  // type 3, which inflate refuses.
-  const std::size_t length = goodBytes.size();
+  // Stored blocks of at most 65535 bytes, none the last one, then a block of
+  // the reserved type 3, which inflate refuses.
   std::string stream;
-  stream.push_back('\x00');
-  stream.push_back(static_cast<char>(length & 0xFF));
-  stream.push_back(static_cast<char>((length >> 8) & 0xFF));
-  stream.push_back(static_cast<char>(~length & 0xFF));
-  stream.push_back(static_cast<char>((~length >> 8) & 0xFF));
-  stream += goodBytes;
+  std::size_t at = 0;
+  do {
+    const std::size_t length = std::min<std::size_t>(goodBytes.size() - at, 0xFFFF);
+    stream.push_back('\x00');
+    stream.push_back(static_cast<char>(length & 0xFF));
+    stream.push_back(static_cast<char>((length >> 8) & 0xFF));
+    stream.push_back(static_cast<char>(~length & 0xFF));
+    stream.push_back(static_cast<char>((~length >> 8) & 0xFF));
+    stream += goodBytes.substr(at, length);
+    at += length;
+  } while (at < goodBytes.size());
   stream.push_back('\x07');
   stream.append(16, '\x00');
   return stream;

@@ -20,7 +20,8 @@ Tree ReadTree(const std::filesystem::path& folder);
 Tree ListArchive(const std::filesystem::path& archive);
 
 // The content of a deflated entry whose data break off with a damaged block
-// after `goodBytes` intact bytes: reading it delivers those, then an error.
+// after `goodBytes` intact bytes (in blocks of at most 65535): reading it
+// delivers those, then an error.
 std::string DeflateStreamWithDamagedBlock(const std::string& goodBytes);
 
 }  // namespace archive_tests

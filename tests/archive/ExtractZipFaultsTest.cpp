@@ -11,6 +11,7 @@
 #include "platform/LinuxHost.h"
 #include "platform/testing/TestHost.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "tests/archive/ExplainingHost.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ZipBuilder.h"
 
@@ -35,7 +36,7 @@ class ExtractZipFaultsTest : public ::testing::Test {
 
   TempFolder root;
   platform::LinuxHost real{root.str(), 0};
-  platform::TestHost host{real};
+  archive_tests::ExplainingHost host{real};
 };
 
 std::string Letters(std::size_t size) {
@@ -81,20 +82,38 @@ TEST_F(ExtractZipFaultsTest, FailedCloseOfTheOutputFileCountsAsAFailedWrite) {
 }
 
 TEST_F(ExtractZipFaultsTest, ReadErrorEndsTheEntryAndTheExtractionAndKeepsThePartialFile) {
-  const std::string good = Letters(2000);
+  const std::string good = Letters(100000);
   std::string bytes = BuildZip({{"first.txt", "first"},
                                 {"broken.txt", archive_tests::DeflateStreamWithDamagedBlock(good), 0},
                                 {"after.txt", "after"}});
   testing_support::SetEntryMethod(bytes, 1, 8);
   EXPECT_EQ(Extract(bytes), -1);
   // The file stays with what was written before the error: the entry is
-  // unpacked ahead in large blocks, so a block that breaks off delivers
-  // nothing of itself.
+  // unpacked ahead in blocks of 64 KiB, so the block that breaks off
+  // delivers nothing of itself, but the one before it was written.
   ASSERT_TRUE(fs::is_regular_file(Destination() / "broken.txt"));
   const std::string partial = ReadFile(Destination() / "broken.txt");
+  EXPECT_GE(partial.size(), 1024u);
   EXPECT_EQ(partial, good.substr(0, partial.size()));
+  EXPECT_EQ(host.explained.back(), "entry-read-failed broken.txt");
   EXPECT_EQ(ReadFile(Destination() / "first.txt"), "first");
   EXPECT_FALSE(fs::exists(Destination() / "after.txt"));
+}
+
+TEST_F(ExtractZipFaultsTest, EntryWhoseDataCannotBeReadAtAllGetsNoFileButAnEmptyEntryAnEmptyOne) {
+  // The first read is made before the file: a stream damaged from its first
+  // block leaves nothing behind, while an entry of no bytes, whose first
+  // read ends it at once, still makes its empty file.
+  std::string bytes = BuildZip({{"M/empty-deflated.txt", "", 8},
+                                {"M/empty-stored.txt", "", 0},
+                                {"M/broken.txt", archive_tests::DeflateStreamWithDamagedBlock(""), 0},
+                                {"M/after.txt", "after"}});
+  testing_support::SetEntryMethod(bytes, 2, 8);
+  EXPECT_EQ(Extract(bytes), -1);
+  EXPECT_EQ(ReadTree(Destination()),
+            (Tree{{"M", std::nullopt}, {"M/empty-deflated.txt", ""}, {"M/empty-stored.txt", ""}}));
+  ASSERT_FALSE(host.explained.empty());
+  EXPECT_EQ(host.explained.back(), "entry-read-failed M/broken.txt");
 }
 
 TEST_F(ExtractZipFaultsTest, ChecksumMismatchOfAWrittenEntryFailsAndEnds) {

@@ -289,9 +289,9 @@ TEST_F(ExtractZipTest, DamagedLocalHeaderEndsTheExtraction) {
   bytes[second + 26] = 'X';
   WriteFile(root / "damaged.zip", bytes);
   EXPECT_EQ(Extract((root / "damaged.zip").string(), false), -1);
-  // The damage shows when the entry's data are read: its file is made, and
-  // stays as far as it got.
-  EXPECT_EQ(ReadTree(Destination()), (Tree{{"a.txt", "a"}, {"b.txt", ""}}));
+  // The local header no longer matches the entry's central record: the
+  // entry is refused before its file is made.
+  EXPECT_EQ(ReadTree(Destination()), (Tree{{"a.txt", "a"}}));
 }
 
 TEST_F(ExtractZipTest, ADamagedCentralDirectoryFailsBeforeAnythingIsWritten) {

@@ -58,6 +58,10 @@ void BreakEntryChecksum(std::string& archive, std::size_t index) {
 
 void BreakSignature(std::string& archive, std::size_t offset) { archive.replace(offset, 4, "XXXX"); }
 
+void PutLittleEndian(std::string& bytes, std::size_t at, std::uint64_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes.at(at + i) = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
 std::string Container(const std::string& payload, const std::string& following) {
   if (payload.size() > 65535) throw std::runtime_error("payload too large for a monitor file");
   return ContainerWithFields(static_cast<std::uint16_t>(payload.size()), Sum(payload), payload) + following;

@@ -21,6 +21,8 @@ void SetDeclaredSize(std::string& archive, std::size_t index, std::uint32_t size
 void BreakEntryChecksum(std::string& archive, std::size_t index);
 // Overwrites the four signature bytes at `offset`.
 void BreakSignature(std::string& archive, std::size_t offset);
+// Writes `value` as a `count`-byte little-endian number at `at`.
+void PutLittleEndian(std::string& bytes, std::size_t at, std::uint64_t value, int count);
 
 // A monitor file whose header checks `payload` (length and sum) and which
 // holds `following` after it: the checked part ends where `following` begins.

@@ -15,8 +15,8 @@
 // picture of the whole temporary root, with a sentinel folder beside the
 // package, is compared), the package's own files stay as they were, no
 // staging folder is left unless the step that creates them failed (the
-// driver runs no cleanup then), the tool prints nothing, and its peak memory
-// stays small.
+// driver runs no cleanup then), the tool prints nothing, and both its peak
+// memory and the bytes it writes stay small.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "tests/hostile/CraftedArchives.h"
 #include "tests/hostile/Footprint.h"
 #include "tests/hostile/HostileWorkspace.h"
+#include "tests/hostile/WrittenBytes.h"
 
 namespace hostile_testing {
 namespace {
@@ -351,6 +353,16 @@ std::vector<HostileCase> Corpus() {
          return Container(archive);
        }),
        Outcome::kRefused},
+      // Deflated zeros that unpack to megabytes, declared as 10 bytes in both
+      // headers: the bound on what an archive may unpack counts the declared
+      // sizes, so nothing may unpack beyond them.
+      {"EntryDeclaringTenBytesUnpackingToMegabytes",
+       MonitorFile([] {
+         std::string archive = BuildZip(With(FineEntries(), {{"Fine/zeros.bin", Zeros(4u << 20)}}));
+         SetDeclaredSize(archive, 4, 10);
+         return Container(archive);
+       }),
+       Outcome::kRefused},
       {"SparseGigabyteDescription",
        [](HostileWorkspace& w) {
          w.WriteMonitorFile("P.lmf", FineEntries());
@@ -451,6 +463,12 @@ std::vector<HostileCase> Corpus() {
 // The memory a run of the tool may take at its peak, in KiB.
 constexpr long kPeakMemoryBound = 64 * 1024;
 
+// The bytes the check's dry run and the run may write together: the archive
+// copies (payloads of at most 64 KiB), the small models of the corpus staged
+// and installed, and the check's report come to well below it. Any package
+// unpacking more than it declares would pass it, at 10 ms per KiB.
+constexpr std::uint64_t kWrittenBound = std::uint64_t{1} << 20;
+
 // Under the address sanitizer a run's memory is mostly the sanitizer's own
 // (its shadow, and freed memory it holds back in quarantine).
 #ifdef __SANITIZE_ADDRESS__
@@ -485,7 +503,9 @@ TEST_P(HostilePackage, EndsRefusedOrContainedAndTouchesNothingElse) {
 
   const long peakBefore = ChildrensPeakMemory();
   ForgetOwnPeakMemory();
+  const std::optional<std::uint64_t> writtenBefore = BytesWrittenSoFar();
   const app_testing::ToolRun run = workspace.Run();
+  const std::optional<std::uint64_t> writtenAfter = BytesWrittenSoFar();
 
   EXPECT_EQ(run.status, c.outcome == Outcome::kRefused ? 255 : 0);
   EXPECT_EQ(run.standardOutput, "");
@@ -494,6 +514,10 @@ TEST_P(HostilePackage, EndsRefusedOrContainedAndTouchesNothingElse) {
   // run while the earlier ones stayed below the bound.
   if (kPeakMemoryIsTheTools && peakBefore < kPeakMemoryBound) {
     EXPECT_LT(ChildrensPeakMemory(), kPeakMemoryBound) << "KiB at the peak";
+  }
+
+  if (writtenBefore && writtenAfter) {
+    EXPECT_LT(*writtenAfter - *writtenBefore, kWrittenBound) << "bytes written by the check and the run";
   }
 
   EXPECT_EQ(Picture(workspace.root(), {workspace.package(), workspace.store()}), outsideBefore)

@@ -55,8 +55,10 @@ std::string Deflated(const std::string& content) {
 }  // namespace
 
 std::string BuildZip(const std::vector<ZipEntry>& entries) {
-  constexpr int kVersion = 20;  // 2.0: folders and deflate
+  constexpr int kVersion = 20;       // 2.0: folders and deflate
+  constexpr int kZip64Version = 45;  // 4.5: zip64 fields
   constexpr int kDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01, the first date the format has
+  constexpr std::uint64_t kSaturated = 0xFFFFFFFF;
   std::string archive;
   std::string directory;
   for (const ZipEntry& entry : entries) {
@@ -64,33 +66,68 @@ std::string BuildZip(const std::vector<ZipEntry>& entries) {
     const std::uint32_t crc =
         crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()), static_cast<uInt>(entry.content.size()));
     const std::uint64_t offset = archive.size();
-    // The fields both headers share, from the version needed on.
-    std::string common;
-    Append(common, kVersion, 2);
-    Append(common, entry.flags, 2);
-    Append(common, static_cast<std::uint64_t>(entry.method), 2);
-    Append(common, 0, 2);  // time
-    Append(common, kDate, 2);
-    Append(common, crc, 4);
-    Append(common, data.size(), 4);
-    Append(common, entry.content.size(), 4);
-    Append(common, entry.name.size(), 2);
+    const bool described = (entry.flags & 0x8) != 0;
+    const int version = entry.zip64 ? kZip64Version : kVersion;
+    // The fields both headers share, from the version needed on, with the
+    // checksum and sizes as given.
+    const auto common = [&](std::uint64_t checksum, std::uint64_t packed, std::uint64_t unpacked) {
+      std::string fields;
+      Append(fields, version, 2);
+      Append(fields, entry.flags, 2);
+      Append(fields, static_cast<std::uint64_t>(entry.method), 2);
+      Append(fields, 0, 2);  // time
+      Append(fields, kDate, 2);
+      Append(fields, checksum, 4);
+      Append(fields, packed, 4);
+      Append(fields, unpacked, 4);
+      Append(fields, entry.name.size(), 2);
+      return fields;
+    };
 
+    std::string localExtra;
+    if (entry.zip64 && !described) {
+      Append(localExtra, 0x0001, 2);
+      Append(localExtra, 16, 2);
+      Append(localExtra, entry.content.size(), 8);
+      Append(localExtra, data.size(), 8);
+    }
     Append(archive, 0x04034b50, 4);
-    archive += common;
-    Append(archive, 0, 2);  // no local extra field
-    archive += entry.name + data;
+    if (described) {
+      archive += common(0, 0, 0);
+    } else if (entry.zip64) {
+      archive += common(crc, kSaturated, kSaturated);
+    } else {
+      archive += common(crc, data.size(), entry.content.size());
+    }
+    Append(archive, localExtra.size(), 2);
+    archive += entry.name + localExtra + data;
+    if (described) {
+      const int sizeWidth = entry.zip64 ? 8 : 4;
+      Append(archive, 0x08074b50, 4);
+      Append(archive, crc, 4);
+      Append(archive, data.size(), sizeWidth);
+      Append(archive, entry.content.size(), sizeWidth);
+    }
 
+    std::string centralExtra;
+    if (entry.zip64) {
+      Append(centralExtra, 0x0001, 2);
+      Append(centralExtra, 24, 2);
+      Append(centralExtra, entry.content.size(), 8);
+      Append(centralExtra, data.size(), 8);
+      Append(centralExtra, offset, 8);
+    }
+    centralExtra += entry.centralExtra;
     Append(directory, 0x02014b50, 4);
-    Append(directory, kVersion, 2);  // made by
-    directory += common;
-    Append(directory, entry.centralExtra.size(), 2);
+    Append(directory, version, 2);  // made by
+    directory += entry.zip64 ? common(crc, kSaturated, kSaturated) : common(crc, data.size(), entry.content.size());
+    Append(directory, centralExtra.size(), 2);
     Append(directory, 0, 2);  // comment
     Append(directory, 0, 2);  // disk
     Append(directory, 0, 2);  // internal attributes
     Append(directory, 0, 4);  // external attributes
-    Append(directory, offset, 4);
-    directory += entry.name + entry.centralExtra;
+    Append(directory, entry.zip64 ? kSaturated : offset, 4);
+    directory += entry.name + centralExtra;
   }
   const std::uint64_t directoryOffset = archive.size();
   archive += directory;

@@ -15,10 +15,15 @@ struct ZipEntry {
   // 0 stored, 8 deflated; any other value writes `content` unchanged as the
   // entry's data and records that compression method id.
   int method = 8;
-  // General-purpose flag bits (bit 11: the name is UTF-8), and the extra
-  // field of the entry's central record.
+  // General-purpose flag bits (bit 11: the name is UTF-8; bit 3: the local
+  // header holds zeros for the checksum and sizes, and a data descriptor
+  // after the data holds them), and the extra field of the entry's central
+  // record (after the zip64 field, where there is one).
   unsigned flags = 0;
   std::string centralExtra = {};
+  // The sizes (and in the central record the local header's offset) kept in
+  // zip64 fields (0x0001), the headers holding 0xFFFFFFFF in their place.
+  bool zip64 = false;
 };
 
 // The bytes of an archive holding `entries` in this order.
