@@ -66,8 +66,26 @@ std::string LikelyEncoding(std::string_view bytes) {
   return "";
 }
 
-void DropReport(void*, ErrorReport) {}
 void DropMessage(void*, const char*, ...) {}
+
+// The first error the parser reports about a document: it names where the
+// document first goes wrong (an element left open, say), where the last one
+// names only where the parser gave up (the end, in the outermost element).
+struct FirstReport {
+  bool seen = false;
+  int line = 0;
+  std::string message;
+};
+
+// The parser hands its own context to the handler of its reports.
+void RecordFirstReport(void* parserContext, ErrorReport report) {
+  auto* first = static_cast<FirstReport*>(static_cast<xmlParserCtxtPtr>(parserContext)->_private);
+  if (first == nullptr || first->seen || report->level < XML_ERR_ERROR || report->message == nullptr) return;
+  first->seen = true;
+  first->line = report->line;
+  first->message = report->message;
+  while (!first->message.empty() && first->message.back() == '\n') first->message.pop_back();
+}
 
 // What the libxml2 reports without a parser context said about one parse.
 struct ContextFreeReports {
@@ -117,8 +135,10 @@ XmlDocumentPtr ParseWellFormedDocument(std::string_view bytes, const WideString&
   XmlParserContextPtr context(xmlNewParserCtxt());
   if (!context) throw std::bad_alloc();
   // Everything the parser reports about the document goes to this context's
-  // handler, which drops it.
-  context->sax->serror = DropReport;
+  // handler, which keeps the first error and drops the rest.
+  FirstReport first;
+  context->_private = &first;
+  context->sax->serror = RecordFirstReport;
   context->sax->initialized = XML_SAX2_MAGIC;
 
   ContextFreeReports reports;
@@ -130,15 +150,12 @@ XmlDocumentPtr ParseWellFormedDocument(std::string_view bytes, const WideString&
   }
   if (!document || !context->wellFormed || reports.conversionFailed) {
     if (problem != nullptr) {
-      ErrorReport error = xmlCtxtGetLastError(context.get());
       if (reports.conversionFailed) {
         *problem = "its text does not convert from the encoding it declares";
       } else if (!IsValidUtf8(bytes) && !DeclaresOtherEncoding(bytes)) {
         *problem = std::string(kNotUtf8) + "\t" + LikelyEncoding(bytes);
-      } else if (error != nullptr && error->message != nullptr) {
-        std::string message = error->message;
-        while (!message.empty() && message.back() == '\n') message.pop_back();
-        *problem = std::string(kNotWellFormed) + "\tline " + std::to_string(error->line) + ": " + message;
+      } else if (first.seen) {
+        *problem = std::string(kNotWellFormed) + "\tline " + std::to_string(first.line) + ": " + first.message;
       } else {
         *problem = kNotWellFormed;
       }

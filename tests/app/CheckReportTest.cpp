@@ -150,8 +150,14 @@ const std::vector<ReportCase>& Cases() {
       {"ModelProfileNotAStagingFolder",
        Described(R"(<r><profile name="P" src="P.lmf"/><model name="A" version="2" profile="Q"/></r>)"),
        "model-profile-refused", "A", "Q", 1},
+      // Every line spaced: removing the blanks alone is the remedy.
       {"RecordWithBlanksAroundTheEquals",
-       Record(kMainRecord, "InstalledProductName = Lumora\n"), "record-spaced", "", "InstalledProductName = Lumora", 0},
+       [](ToolWorkspace& w) {
+         testing_support::WriteFile(w.records() / kMainRecord,
+                                    "InstalledProductName = Lumora\nInstallLocation = " +
+                                        (w.root() / "lumora").string() + "/\nVersionString = 8.2.1\n");
+       },
+       "record-spaced", "", "InstalledProductName = Lumora", 0},
       {"RecordNamedInLowerCase",
        Record("{5b2c7d90-3e41-4a8f-9c06-71d4e2a8b3f5}.record", "InstalledProductName=Lumora\n"), "record-near-miss",
        "", "{5B2C7D90-3E41-4A8F-9C06-71D4E2A8B3F5}.record", 0},

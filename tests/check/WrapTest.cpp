@@ -35,4 +35,15 @@ TEST(Wrap, FoldsToTheWidthKeepingTheIndentation) {
   }
 }
 
+// A marked span (a path, a command to copy) is never broken: the line
+// breaks before it, and a span wider than the line stands alone and
+// overflows. The marks never show.
+TEST(Wrap, NeverBreaksInsideAMarkedSpan) {
+  const std::string path = std::string(1, check::kKeepTogether) + "/opt/a b/HALVOR ONA" + check::kKeepTogetherEnd;
+  EXPECT_EQ(check::Wrapped("  - see " + path + " now\n", 24), "  - see\n    /opt/a b/HALVOR ONA\n    now\n");
+  EXPECT_EQ(check::Wrapped("  - see " + path + "\n", 12), "  - see\n    /opt/a b/HALVOR ONA\n");
+  EXPECT_EQ(check::Wrapped("x " + path + "\n", 0), "x /opt/a b/HALVOR ONA\n");
+  EXPECT_EQ(check::Wrapped("x " + path + "\n", 80), "x /opt/a b/HALVOR ONA\n");
+}
+
 }  // namespace

@@ -61,8 +61,8 @@ void AppendLine(std::string& out, const Line& raw, const Style& style, const std
   std::string marker = "- ";
   if (line.kind == LineKind::kProblem) marker = style.Paint(Translated(word::kProblem), "1;31") + " ";
   if (line.kind == LineKind::kNote) marker = style.Paint(Translated(word::kNote), "33") + " ";
-  out += indent + marker + LineText(line) + "\n";
-  const std::string remedy = LineRemedy(line);
+  out += indent + marker + LineText(line, /*marked=*/true) + "\n";
+  const std::string remedy = LineRemedy(line, /*marked=*/true);
   if (!remedy.empty() && line.kind != LineKind::kInfo) {
     out += indent + "  " + Translated(word::kWhatToDo) + " " + remedy + "\n";
   }

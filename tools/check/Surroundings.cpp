@@ -32,19 +32,26 @@ void Note(Report& report, const char* code, std::string object, std::string deta
 }
 
 // Lines that set a property with blanks around "=", which the tool reads as
-// a property named with a trailing blank.
-void NoteSpacedLines(Report& report, const std::string& path) {
+// a property named with a trailing blank. True when one of them is meant to
+// set `property`: the blanks are then why the record is not taken.
+bool NoteSpacedLines(Report& report, const std::string& path, const std::string& property) {
   std::string text;
-  if (!platform::ReadRecordFile(path, text)) return;
+  if (!platform::ReadRecordFile(path, text)) return false;
   std::istringstream lines(text);
   std::string line;
+  bool meant = false;
   while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t equals = line.find('=');
     if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
     const bool blankBefore = equals > 0 && (line[equals - 1] == ' ' || line[equals - 1] == '\t');
     const bool blankAfter = equals + 1 < line.size() && (line[equals + 1] == ' ' || line[equals + 1] == '\t');
-    if (blankBefore || blankAfter) Note(report, "record-spaced", path, line);
+    if (!blankBefore && !blankAfter) continue;
+    Note(report, "record-spaced", path, line);
+    const std::size_t end = line.find_last_not_of(" \t", equals == 0 ? 0 : equals - 1);
+    meant = meant || (end != std::string::npos && line.substr(0, end + 1) == property);
   }
+  return meant;
 }
 
 // The nearest folder that exists, from `path` up.
@@ -99,8 +106,8 @@ void DescribeRecords(platform::Host& host, bool extractOnly, Report& report) {
         (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > platform::kRecordLimitBytes)) {
       Note(report, "record-not-a-file", path, word);
     } else if (std::filesystem::exists(path, error)) {
-      Note(report, "record-not-taken", path, word);
-      NoteSpacedLines(report, path);
+      // Blanks around "=" come first: removing them is all the record needs.
+      if (!NoteSpacedLines(report, path, "InstalledProductName")) Note(report, "record-not-taken", path, word);
     } else {
       Note(report, "record-missing", path, word);
     }

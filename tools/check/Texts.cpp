@@ -1,5 +1,7 @@
 #include "tools/check/Texts.h"
 
+#include "tools/check/Wrap.h"
+
 #include <libintl.h>
 
 #include <iterator>
@@ -17,8 +19,8 @@ struct CodeText {
 
 const char* const kSeeAbove = nullptr;
 const char* const kStoreAccess =
-    "Run it as a user who may write the store, usually with sudo; check what the store folder belongs to with ls -ld.";
-const char* const kMakeArchiveAgain = "Make the archive again with a zip program and wrap it with wrap-monitor-file.";
+    "Run it as a user who may write the store, usually with sudo; check what the store folder belongs to with `ls -ld`.";
+const char* const kMakeArchiveAgain = "Make the archive again: in the folder that holds the profile's model folders, `zip -r ../PROFILE.zip MODEL...`; then wrap it: `wrap-monitor-file ../PROFILE.zip MONITOR-FILE`, MONITOR-FILE being the profile's src in LumoraMonitorFileInfo.xml.";
 
 const std::map<std::string, CodeText, std::less<>>& Table() {
   static const std::map<std::string, CodeText, std::less<>> table = {
@@ -75,7 +77,7 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
         "A monitor file holds a few small files per model: leave out what does not belong."}},
       {"entry-record-unreadable", {LineKind::kProblem, "An entry record of {object} cannot be read.", kMakeArchiveAgain}},
       {"entry-encrypted",
-       {LineKind::kProblem, "The entry {object} is encrypted.", "Zip the model folders without a password."}},
+       {LineKind::kProblem, "The entry {object} is encrypted.", "Zip the model folders again without a password: in the folder that holds them, `zip -r ../PROFILE.zip MODEL...`; then wrap it: `wrap-monitor-file ../PROFILE.zip MONITOR-FILE`, MONITOR-FILE being the profile's src in LumoraMonitorFileInfo.xml."}},
       {"entry-unreadable", {LineKind::kProblem, "The entry {object} cannot be opened.", kMakeArchiveAgain}},
       {"entry-local-header-damaged",
        {LineKind::kProblem,
@@ -83,7 +85,7 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
         kMakeArchiveAgain}},
       {"entry-method-unsupported",
        {LineKind::kProblem, "The entry {object} is compressed with method {detail}, neither stored (0) nor deflated (8).",
-        "Zip it with deflate or without compression (zip -Z deflate, 7z -mm=Deflate)."}},
+        "Zip it with deflate or without compression (`zip -Z deflate`, `7z -mm=Deflate`)."}},
       {"entry-name-too-long",
        {LineKind::kProblem, "The entry name {object} is 260 bytes or longer.", "Shorten the folder and file names."}},
       {"entry-name-refused",
@@ -94,7 +96,7 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
        {LineKind::kInfo, "Leaves out {object}: for Tessaro Hub only CALDEF.xml and CAP.xml are unpacked.", nullptr}},
       {"entry-file-not-made",
        {LineKind::kProblem, "The file for the entry {object} cannot be made.",
-        "Another entry may stand where its folder belongs: check the entry names (unzip -l)."}},
+        "Another entry may stand where its folder belongs: check the entry names (`unzip -l`)."}},
       {"entry-read-failed", {LineKind::kProblem, "The data of the entry {object} cannot be read.", kMakeArchiveAgain}},
       {"entry-write-failed",
        {LineKind::kProblem, "Writing the entry {object} failed.", "Make room on the package folder's file system."}},
@@ -109,7 +111,10 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
       {"model-reinstalled-every-run",
        {LineKind::kNote, "Model {object}: its montype.xml gives ProfileVersion {1}, below the catalogue version {0}, so every "
         "later run installs it again.",
-        "Make ProfileVersion in the model's montype.xml equal to its version in the package description."}},
+        "Raise ProfileVersion to {0} in the package's own montype.xml of {object} (the one its monitor file holds, "
+        "not the installed copy in the store), then make the monitor file again: in the folder that holds the "
+        "profile's model folders, `zip -r ../PROFILE.zip MODEL...`; then wrap it: `wrap-monitor-file ../PROFILE.zip "
+        "MONITOR-FILE`, MONITOR-FILE being the profile's src in LumoraMonitorFileInfo.xml."}},
       // Installation.
       {"model-incompatible",
        {LineKind::kNote, "Model {object}: supports {0}, the installed product is {1}: listed as incompatible, not installed.",
@@ -126,8 +131,10 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
         "Give the model the name of a profile element of the package description."}},
       {"model-not-staged",
        {LineKind::kProblem, "The monitor file of the profile {detail} has no folder {object} at its top.",
-        "Zip the model folders from inside the profile folder, so that every entry name begins with a model "
-        "name (HQ270P/CAP.xml, not HQ-Pro/HQ270P/CAP.xml)."}},
+        "Zip the model folders from inside the folder that holds them, so that every entry name begins with a "
+        "model name (HQ270P/CAP.xml, not HQ-Pro/HQ270P/CAP.xml): `cd {detail} && zip -r ../{detail}.zip . && cd ..`; "
+        "then wrap it: `wrap-monitor-file {detail}.zip MONITOR-FILE`, MONITOR-FILE being the src of the profile "
+        "{detail} in LumoraMonitorFileInfo.xml."}},
       {"model-not-installed", {LineKind::kProblem, "The model {object} cannot be installed.", kSeeAbove}},
       {"store-lock-not-taken", {LineKind::kProblem, "Another run holds the store {object}.", "Wait for it to end."}},
       {"store-folder-not-made", {LineKind::kProblem, "The store folder {object} cannot be made.", kStoreAccess}},
@@ -138,7 +145,7 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
        {LineKind::kProblem, "{object} stands in the store but is not a folder.", "Remove it or move it away."}},
       {"model-not-copied",
        {LineKind::kProblem, "The model {detail} cannot be copied into the store {object}.",
-        "Run it as a user who may write {object}, usually with sudo (ls -ld shows whose it is)."}},
+        "Run it as a user who may write {object}, usually with sudo (`ls -ld` shows whose it is)."}},
       {"model-not-swapped", {LineKind::kProblem, "The new copy cannot be put in the place of {object}.", kStoreAccess}},
       {"store-not-synced",
        {LineKind::kProblem, "The store folder {object} cannot be flushed to disk.", "Check the store's file system."}},
@@ -164,7 +171,7 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
        {LineKind::kProblem,
         "{object} has the name of a mark of an interrupted replacement, but neither this user nor root made it: "
         "it is left alone, and model {detail} is not installed while it stands.",
-        "Find out who put it there (ls -l), then remove it by hand: rm -r -- '{object}'"}},
+        "Find out who put it there (`ls -l`), then remove it by hand: `rm -r -- '{object}'`"}},
       {"run-in-progress",
        {LineKind::kProblem,
         "A run of the tool was working in {object} while the check looked, and kept on past the check's waits.",
@@ -179,13 +186,14 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
         "Run it in the package folder: the folder that holds LumoraMonitorFileInfo.xml and the monitor files."}},
       {"description-not-well-formed",
        {LineKind::kProblem, "The package description {object} is not well-formed XML ({detail}).",
-        "Correct the XML of {object} where the parser's words above point."}},
+        "Correct the XML of {object} at the line the parser's words name, closing the element they name "
+        "where it was left open."}},
       {"description-not-utf8",
        {LineKind::kProblem, "The package description {object} is not UTF-8 and declares no other encoding; it reads as {detail}.",
-        "Declare the encoding in its first line: <?xml version=\"1.0\" encoding=\"{detail}\"?> (or save it as UTF-8)."}},
+        "Declare the encoding in its first line: `<?xml version=\"1.0\" encoding=\"{detail}\"?>` (or save it as UTF-8)."}},
       {"staging-folder-left",
        {LineKind::kProblem, "The staging folder {object} is left from an earlier run (one that was interrupted, or one with /ec or /ep).",
-        "Remove it in the package folder: rm -r -- '{object}'"}},
+        "Remove it in the package folder: `rm -r -- '{object}'`"}},
       {"monitor-file-missing",
        {LineKind::kProblem, "The monitor file {object} is not in the package folder.",
         "Put {object} into the package folder, or correct the src attribute of its profile in LumoraMonitorFileInfo.xml."}},
@@ -197,7 +205,7 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
         "Install the host product, or, if its records are kept elsewhere, set LUMORA_PRODUCT_RECORDS to that folder."}},
       {"record-not-taken",
        {LineKind::kNote, "{object} is not read as the record of {detail}: it has no line InstalledProductName=...",
-        "Add the line InstalledProductName=<product name> to it, as the product's installer writes it."}},
+        "Add the line `InstalledProductName=<product name>` to it, as the product's installer writes it."}},
       {"record-not-a-file",
        {LineKind::kNote, "{object} is not read as the record of {detail}: it is not a regular file of at most 64 KiB.",
         "Put the record file that the product's installer writes in its place."}},
@@ -266,22 +274,33 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
+// `pattern` with its placeholders filled in; each value, and each span the
+// pattern sets in backquotes, between the marks of a span not to fold.
 std::string Fill(const std::string& pattern, const Line& line) {
   const std::vector<std::string> words = Words(line.detail);
   std::string out;
+  bool quoted = false;
+  const auto value = [&out, &quoted](const std::string& text) {
+    out += quoted ? text : std::string(1, kKeepTogether) + text + kKeepTogetherEnd;
+  };
   for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '`') {
+      quoted = !quoted;
+      out += quoted ? kKeepTogether : kKeepTogetherEnd;
+      continue;
+    }
     if (pattern[i] == '{') {
       const std::size_t close = pattern.find('}', i);
       if (close != std::string::npos) {
         const std::string name = pattern.substr(i + 1, close - i - 1);
         if (name == "object") {
-          out += line.object;
+          value(line.object);
         } else if (name == "detail") {
-          out += line.detail;
+          value(line.detail);
         } else if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
           const std::size_t index = static_cast<std::size_t>(name[0] - '0');
-          const std::string value = index < words.size() ? words[index] : "";
-          out += value == "-" ? Translated(word::kNone) : value;
+          const std::string word = index < words.size() ? words[index] : "";
+          value(word == "-" ? Translated(word::kNone) : word);
         } else {
           out += pattern.substr(i, close - i + 1);
         }
@@ -303,18 +322,19 @@ LineKind KindOf(std::string_view code) {
 
 std::string Translated(const char* english) { return dgettext(kTextDomain, english); }
 
-std::string LineText(const Line& line) {
+std::string LineText(const Line& line, bool marked) {
   const auto found = Table().find(line.code);
   if (found == Table().end()) return line.code + ": " + line.object + (line.detail.empty() ? "" : " " + line.detail);
   std::string text = Fill(Translated(found->second.text), line);
   if (!line.cause.empty()) text += " (" + line.cause + ")";
-  return text;
+  return marked ? text : Unmarked(text);
 }
 
-std::string LineRemedy(const Line& line) {
+std::string LineRemedy(const Line& line, bool marked) {
   const auto found = Table().find(line.code);
   if (found == Table().end() || found->second.remedy == nullptr) return "";
-  return Fill(Translated(found->second.remedy), line);
+  const std::string remedy = Fill(Translated(found->second.remedy), line);
+  return marked ? remedy : Unmarked(remedy);
 }
 
 std::vector<std::string> AllTexts() {

@@ -57,9 +57,12 @@ LineKind KindOf(std::string_view code);
 std::string Translated(const char* english);
 
 // The sentence a line stands for, with its object and figures filled in.
-std::string LineText(const Line& line);
+// `marked`: the spans a reader copies as they stand (paths, values, the
+// commands the texts set in `backquotes`) are marked for the folding of the
+// report (see Wrapped), which never breaks one; else they are plain.
+std::string LineText(const Line& line, bool marked = false);
 // What to do about it; "" where there is nothing to do.
-std::string LineRemedy(const Line& line);
+std::string LineRemedy(const Line& line, bool marked = false);
 
 // Every English original the report uses, for the test that holds the
 // catalogue complete.

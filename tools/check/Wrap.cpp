@@ -37,8 +37,12 @@ char32_t CodePoint(const std::string& character) {
   }
 }
 
+bool IsMark(const std::string& character) {
+  return character.size() == 1 && (character[0] == kKeepTogether || character[0] == kKeepTogetherEnd);
+}
+
 std::size_t Width(const std::string& character) {
-  if (character.starts_with("\x1b[")) return 0;
+  if (character.starts_with("\x1b[") || IsMark(character)) return 0;
   const char32_t c = CodePoint(character);
   const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
                     (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
@@ -52,11 +56,22 @@ void FoldLine(const std::string& line, std::size_t width, std::string& out) {
   const std::string continuation(indent + 2, ' ');
   std::string current;
   std::size_t columns = 0;
-  std::size_t lastBlank = std::string::npos;  // a blank in `current` past its indentation
+  std::size_t lastBlank = std::string::npos;  // a blank in `current` past its indentation, outside marks
+  bool together = false;                      // inside a marked span
   for (const std::string& character : Characters(line)) {
+    if (IsMark(character)) {
+      together = character[0] == kKeepTogether;
+      continue;
+    }
     const std::size_t w = Width(character);
+    // Within a marked span only a blank before it may break the line.
+    if (together && lastBlank == std::string::npos && columns + w > width) {
+      current += character;
+      columns += w;
+      continue;
+    }
     if (columns + w > width && columns > continuation.size()) {
-      if (character == " ") {
+      if (character == " " && !together) {
         out += current + "\n";
         current = continuation;
         columns = continuation.size();
@@ -74,7 +89,7 @@ void FoldLine(const std::string& line, std::size_t width, std::string& out) {
       columns = DisplayWidth(current);
       lastBlank = std::string::npos;
     }
-    if (character == " " && current.size() > indent + 2) lastBlank = current.size();
+    if (character == " " && !together && current.size() > indent + 2) lastBlank = current.size();
     current += character;
     columns += w;
   }
@@ -89,8 +104,13 @@ std::size_t DisplayWidth(const std::string& text) {
   return width;
 }
 
+std::string Unmarked(std::string text) {
+  std::erase_if(text, [](char c) { return c == kKeepTogether || c == kKeepTogetherEnd; });
+  return text;
+}
+
 std::string Wrapped(const std::string& text, std::size_t width) {
-  if (width == 0) return text;
+  if (width == 0) return Unmarked(text);
   std::string out;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -100,7 +120,7 @@ std::string Wrapped(const std::string& text, std::size_t width) {
     if (DisplayWidth(line) > width) {
       FoldLine(line, width, out);
     } else {
-      out += line + "\n";
+      out += Unmarked(line) + "\n";
     }
     start = end + 1;
   }
