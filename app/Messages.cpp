@@ -44,10 +44,13 @@ void ShowIncompatibleMessage(platform::Host& host, int textId, int major, int mi
                    platform::MessageIcon::kInformation, platform::MessageNote::kNone);
 }
 
-void ShowFinalMessage(platform::Host& host, int result, bool anyRun) {
+void ShowFinalMessage(platform::Host& host, int result, bool anyRun, bool onlyUnpacked) {
   if (result == 0) {
+    const platform::MessageNote note = !anyRun       ? platform::MessageNote::kNothingInstalled
+                                       : onlyUnpacked ? platform::MessageNote::kOnlyUnpacked
+                                                      : platform::MessageNote::kNone;
     host.ShowMessage(std::string(kMessageCaption), LoadText(host, kSuccessText), platform::MessageIcon::kInformation,
-                     anyRun ? platform::MessageNote::kNone : platform::MessageNote::kNothingInstalled);
+                     note);
   } else {
     host.ShowMessage(std::string(kMessageCaption), LoadText(host, kFailureText), platform::MessageIcon::kError,
                      platform::MessageNote::kSeeTheCheck);

@@ -31,7 +31,7 @@ void ShowIncompatibleMessage(platform::Host& host, int textId, int major, int mi
 // Shows the success message (result 0, information icon) or the failure
 // message (error icon). The failure message points to the check; the success
 // message of a tool that found no product to run for says that nothing was
-// installed.
-void ShowFinalMessage(platform::Host& host, int result, bool anyRun);
+// installed, and that of an extract-only run that it only unpacked.
+void ShowFinalMessage(platform::Host& host, int result, bool anyRun, bool onlyUnpacked = false);
 
 }  // namespace app

@@ -59,7 +59,9 @@ int RunToolSequence(platform::Host& host, int argc, char** argv) {
   }
   // With both extract-only switches nothing is meant to run: no word then.
   const bool nothingMeantToRun = switches.mainExtractOnly && switches.secondExtractOnly;
-  if (!switches.quiet) ShowFinalMessage(host, result, anyRun || nothingMeantToRun);
+  // An extract-only run says that it installed nothing.
+  const bool onlyUnpacked = (switches.mainExtractOnly || switches.secondExtractOnly) && !nothingMeantToRun;
+  if (!switches.quiet) ShowFinalMessage(host, result, anyRun || nothingMeantToRun, onlyUnpacked);
   return result;
 }
 

@@ -55,6 +55,7 @@ enum class MessageNote {
   kNone,
   kSeeTheCheck,        // run lumora-monitor-file-check to learn why
   kNothingInstalled,   // no host product found in the records: nothing installed
+  kOnlyUnpacked,       // an extract-only run: nothing installed, the staging folders stay
 };
 
 // The file in a locked folder that the lock is held on.

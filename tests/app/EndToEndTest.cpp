@@ -75,6 +75,7 @@ TEST_P(RunTableTest, ProcessesTheProductsTheSwitchesAndRecordsCallFor) {
 }
 
 const std::string kSuccess = InformationBox(kSuccessText);
+const std::string kUnpacked = InformationBox(kSuccessText, kOnlyUnpacked);
 
 INSTANTIATE_TEST_SUITE_P(
     Tool, RunTableTest,
@@ -102,11 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
             "NoneInstalled", {"/Q", "-q", "/q "}, false, false, InformationBox(kSuccessText, kNothingInstalled), {}, {},
             kPackageFiles},
         RunTableCase{
-            "MainExtractNotInstalled", {"/ec"}, false, false, kSuccess, {}, {}, kStagedForMain},
+            "MainExtractNotInstalled", {"/ec"}, false, false, kUnpacked, {}, {}, kStagedForMain},
         RunTableCase{
-            "MainExtractBothInstalled", {"/ec"}, true, true, kSuccess, {}, {}, kStagedForMain},
+            "MainExtractBothInstalled", {"/ec"}, true, true, kUnpacked, {}, {}, kStagedForMain},
         RunTableCase{
-            "SecondExtractBothInstalled", {"/ep"}, true, true, kSuccess, {}, {}, kStagedForSecond},
+            "SecondExtractBothInstalled", {"/ep"}, true, true, kUnpacked, {}, {}, kStagedForSecond},
         RunTableCase{"BothExtract", {"/ep", "/ec"}, true, true, kSuccess, {}, {}, kPackageFiles},
         RunTableCase{
             "Quiet", {"/q"}, true, true, "", kMainInstalled, kSecondInstalled, kPackageFiles}),
@@ -356,7 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"BothTerminalsJapanese", true, true, {"LANG=ja_JP.UTF-8"}, true,
                      InformationBox("Lumora モニターファイルのインストールを完了しました。",
                                     "製品レコード ({records}) にホスト製品が見つかりませんでした。"
-                                    "何もインストールしていません。") +
+                                    "何もインストールしていません。このフォルダーで lumora-monitor-file-check "
+                                    "を実行すると、見つかったものが分かります。") +
                          "続行するには Enter キーを押してください。"},
         TerminalCase{"ErrorRedirected", true, false, {}, false, InformationBox(kSuccessText, kNothingInstalled)},
         TerminalCase{"InputNotATerminal", false, true, {}, false, InformationBox(kSuccessText, kNothingInstalled)}),

@@ -100,7 +100,8 @@ class ShownMessagesTest : public testing::Test {
 };
 
 // The final messages carry their icons; the Linux forms' note points to the
-// check after a failure, and says so when no product run took place.
+// check after a failure, and says so when no product run took place or an
+// extract-only run only unpacked.
 TEST_F(ShownMessagesTest, FinalMessagesCarryTheirIconsAndNotes) {
   app::ShowFinalMessage(host_, 0, true);
   app::ShowFinalMessage(host_, -1, true);
@@ -108,7 +109,8 @@ TEST_F(ShownMessagesTest, FinalMessagesCarryTheirIconsAndNotes) {
   app::ShowFinalMessage(host_, 0, true);
   app::ShowFinalMessage(host_, -1, true);
   app::ShowFinalMessage(host_, 0, false);
-  ASSERT_EQ(host_.messages.size(), 5u);
+  app::ShowFinalMessage(host_, 0, true, /*onlyUnpacked=*/true);
+  ASSERT_EQ(host_.messages.size(), 6u);
   for (const auto& message : host_.messages) EXPECT_EQ(message.caption, "Lumora Monitor File");
   EXPECT_EQ(host_.messages[0].text, "Lumora Monitor File has been successfully installed.");
   EXPECT_EQ(host_.messages[0].icon, platform::MessageIcon::kInformation);
@@ -122,6 +124,7 @@ TEST_F(ShownMessagesTest, FinalMessagesCarryTheirIconsAndNotes) {
   EXPECT_EQ(host_.messages[3].icon, platform::MessageIcon::kError);
   EXPECT_EQ(host_.messages[4].text, "Lumora モニターファイルのインストールを完了しました。");
   EXPECT_EQ(host_.messages[4].note, platform::MessageNote::kNothingInstalled);
+  EXPECT_EQ(host_.messages[5].note, platform::MessageNote::kOnlyUnpacked);
 }
 
 TEST_F(ShownMessagesTest, IncompatibleMessagesUseTheirProductsText) {

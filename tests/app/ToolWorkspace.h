@@ -72,7 +72,11 @@ inline const std::string kSeeTheCheckJapanese =
     "原因を知るには、このフォルダーで lumora-monitor-file-check を実行してください（同じスイッチで、実行に sudo "
     "を使ったなら sudo で）。";
 inline const std::string kNothingInstalled =
-    "No host product was found in the product records ({records}): nothing was installed.";
+    "No host product was found in the product records ({records}): nothing was installed. "
+    "lumora-monitor-file-check in this folder tells what it found.";
+inline const std::string kOnlyUnpacked =
+    "Only unpacking took place: nothing was installed, and the staging folders stay in this folder; remove them "
+    "before the next run. lumora-monitor-file-check with the same switch tells what was unpacked.";
 
 // The terminal form of the tool's message boxes, with the note on a line of
 // its own after the text ("" for none).

@@ -45,6 +45,7 @@ const char* NoteName(platform::MessageNote note) {
     case platform::MessageNote::kNone: return "";
     case platform::MessageNote::kSeeTheCheck: return "see-the-check";
     case platform::MessageNote::kNothingInstalled: return "nothing-installed";
+    case platform::MessageNote::kOnlyUnpacked: return "only-unpacked";
   }
   return "";
 }
