@@ -108,7 +108,7 @@ fuzz: fuzz-deps
 .PHONY: demo
 demo: deps
 	$(call configure,$(NORMAL_PRESET))
-	$(call compile,$(NORMAL_PRESET),--target LumoraMonitorFileSetting example_package)
+	$(call compile,$(NORMAL_PRESET),--target LumoraMonitorFileSetting lumora-monitor-file-check example_package)
 	examples/run-demo.sh build/$(NORMAL_PRESET)
 
 # --- The Debian package: `make deb` builds the .deb of the shipped build
