@@ -71,9 +71,16 @@ void AppendLine(std::string& out, const Line& raw, const Style& style, const std
 
 std::string JsonLine(const Line& raw) {
   const Line line = InUtf8(raw);
+  const std::string text = LineText(line);
+  // Where the text gives the detail in brackets as the cause (a system error,
+  // the parser's words), the cause field says it too.
+  const std::string cause =
+      line.cause.empty() && !line.detail.empty() && text.find("(" + line.detail + ")") != std::string::npos
+          ? line.detail
+          : line.cause;
   return "{\"kind\": " + Json(KindName(line.kind)) + ", \"code\": " + Json(line.code) +
          ", \"object\": " + Json(line.object) + ", \"detail\": " + Json(line.detail) +
-         ", \"cause\": " + Json(line.cause) + ", \"text\": " + Json(LineText(line)) +
+         ", \"cause\": " + Json(cause) + ", \"text\": " + Json(text) +
          ", \"remedy\": " + Json(LineRemedy(line)) + "}";
 }
 
