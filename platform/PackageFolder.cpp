@@ -80,7 +80,9 @@ bool PackageFolder::AddPrivateFolder(const std::string& path, std::string& cause
 void PackageFolder::AddStoreFolder(const std::string& location) {
   if (IsRelative(location)) return;
   std::string path = location;
-  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  // Separators as the locale's characters tell them: a last byte 0x5C may end
+  // a two-byte character.
+  while (path.size() > 1 && EndsInSeparator(path)) path.pop_back();
   for (const StoreFolder& store : storeFolders_) {
     if (store.path == path) return;
   }
