@@ -89,6 +89,21 @@ void PackageFolder::AddStoreFolder(const std::string& location) {
   storeFolders_.push_back({std::move(path), Descriptor()});
 }
 
+namespace {
+
+// The install location `path` (absolute), walked from the root by the rules
+// below it: a link on the way that someone else may have put there (in a
+// home folder of the user who owns the location, say) is not followed.
+Descriptor OpenStoreFolder(const std::string& path) {
+  const std::string native = NativePath(path);
+  std::vector<std::string_view> components;
+  SplitComponents(native, components, /*keepParents=*/true);
+  const Descriptor root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return root.valid() ? WalkTrustedFolders(root.get(), components) : Descriptor();
+}
+
+}  // namespace
+
 PackageFolder::AnchoredPath PackageFolder::Anchor(const std::string& path) {
   // As for the system, the empty path names nothing.
   if (path.empty()) return {"", {PathKind::kBelow, ""}, -1};
@@ -117,9 +132,7 @@ PackageFolder::AnchoredPath PackageFolder::Anchor(const std::string& path) {
     inStore = std::move(placed);
   }
   if (store == nullptr) return {"", std::move(place), AT_FDCWD};
-  if (!store->folder.valid()) {
-    store->folder = Descriptor(::open(NativePath(store->path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  }
+  if (!store->folder.valid()) store->folder = OpenStoreFolder(store->path);
   return {store->path, std::move(inStore), store->folder.valid() ? store->folder.get() : -1, true};
 }
 

@@ -10,10 +10,11 @@
 // never by their text after mapping separators.
 //
 // A product's profile store is worked in the same way: its install location
-// is taken as the records name it and resolved by the system, and paths
-// built from that text are resolved beneath a descriptor of it. Others may
-// be able to write there (staff who drop profiles in by hand), so below it a
-// link is followed only where no one but this user or root can have made it.
+// is taken as the records name it, and paths built from that text are
+// resolved beneath a descriptor of it. Others may be able to write there
+// (staff who drop profiles in by hand), or the folders it lies in (a home
+// folder), so on the way to it and below it a link is followed only where
+// no one but this user or root can have made it.
 // Paths elsewhere (the product records) are left to the system's resolution.
 
 #include <fcntl.h>
@@ -73,8 +74,9 @@ class PackageFolder {
   // Takes `location`, a product's install location as the records give it,
   // as the anchor of that product's store (see above). A relative location
   // is left alone: its paths lie below the package folder. The folder is
-  // opened by the system's resolution when first needed; while it does not
-  // exist, nothing below it can be reached, so nothing is ever made there.
+  // opened when first needed; while it does not exist, or cannot be reached
+  // but through a link someone else may have made, nothing below it can be
+  // reached, so nothing is ever made there.
   void AddStoreFolder(const std::string& location);
 
   // Where `path` is anchored: below an anchor, that anchor's exact text and

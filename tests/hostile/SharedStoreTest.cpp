@@ -204,6 +204,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "", nullptr, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An install location in a folder of hers (her home, say): she puts a link
+// to root's folder in its place, and root's run must not write there.
+TEST(SharedStoreLinks, AnInstallLocationSheSwappedForALinkLeadsNowhere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as root beside another user";
+  PackageFixture fixture;
+  const fs::path root = fixture.packageFolder().parent_path();
+  const fs::path home = root / "home";
+  fs::create_directories(home / "lumora-real");
+  Hers(home);
+  fs::create_directory_symlink(root / "outside", home / "lumora");
+  Hers(home / "lumora");
+  fs::create_directories(root / "outside");
+  fixture.WriteRecord(1, "InstalledProductName=Lumora\nInstallLocation=" + (home / "lumora").string() +
+                             "/\nVersionString=8.2.1\n");
+  fixture.WriteDescription(R"(<profile name="P" src="P.lmf"/><model name="M" version="2" profile="P"/>)");
+  fixture.WriteMonitorFile("P.lmf", std::vector<job_testing::ModelFiles>{
+                                        {"M", {{"montype.xml", job_testing::MonitorType(2)}}}});
+  const job_testing::Tree before = hostile_testing::Picture(root, {fixture.packageFolder(), home});
+  platform::LinuxHost host(fixture.recordsFolder().string(), 0);
+  std::string program = "LumoraMonitorFileSetting";
+  std::string quiet = "/q";
+  char* argv[] = {program.data(), quiet.data(), nullptr};
+  EXPECT_EQ(app::RunToolSequence<MonitorFileJob>(host, 2, argv), -1);
+  EXPECT_EQ(hostile_testing::Picture(root, {fixture.packageFolder(), home}), before);
+  EXPECT_TRUE(fs::is_empty(root / "outside"));
+}
+
 // A link that only root can have made (root's, in a folder only root may
 // change) is the product's own arrangement, and is followed.
 TEST(SharedStoreLinks, ALinkOfRootsInRootsFolderIsFollowed) {
