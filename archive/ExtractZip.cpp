@@ -71,7 +71,7 @@ bool WriteChunk(platform::Host& host, platform::OutputFile& file, const char* da
 // is a buffered stream: the logic's write calls (and their pauses) stay as
 // they are, and a failed write shows at the latest when the file is closed.
 EntryCopy CopyEntryToFile(platform::Host& host, OpenZipEntry& entry, const std::string& outputPath,
-                          archive_detail::UnpackedBytes& unpacked) {
+                          UnpackBudget& unpacked) {
   EntryCopy copy;
   char buffer[kCopyBufferSize];
   int count = entry.Read(buffer, kCopyBufferSize);
@@ -102,6 +102,12 @@ EntryCopy CopyEntryToFile(platform::Host& host, OpenZipEntry& entry, const std::
 }  // namespace
 
 int ExtractZip(platform::Host& host, std::string archivePath, std::string destination, bool filter) {
+  UnpackBudget budget;
+  return ExtractZip(host, std::move(archivePath), std::move(destination), filter, budget);
+}
+
+int ExtractZip(platform::Host& host, std::string archivePath, std::string destination, bool filter,
+               UnpackBudget& unpacked) {
   int result = 0;
 
   // An archive that would unpack beyond the bounds gets nothing written.
@@ -119,12 +125,11 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
     host.Explain({"archive-empty", archivePath, ""});
     return 0;
   }
-  if (!archive_detail::WithinUnpackLimits(archive)) {
+  if (!archive_detail::WithinUnpackLimits(archive, unpacked.left())) {
     host.Explain({"archive-too-large", archivePath, ""});
     return -1;
   }
 
-  archive_detail::UnpackedBytes unpacked;
   ZipEntryRecord record;
   for (std::uint64_t index = 0; index < entries; ++index) {
     // An entry whose directory record cannot be read has no name to place

@@ -2,22 +2,16 @@
 
 namespace archive_detail {
 
-bool WithinUnpackLimits(const ZipArchive& archive) {
+bool WithinUnpackLimits(const ZipArchive& archive, std::uint64_t left) {
   const std::uint64_t entries = archive.EntryCount();
   if (entries > kMaxEntries) return false;
   std::uint64_t unpacked = 0;
   ZipEntryRecord record;
   for (std::uint64_t index = 0; index < entries; ++index) {
     if (!archive.ReadRecord(index, record)) break;
-    if (record.size > kMaxUnpackedBytes - unpacked) return false;
+    if (record.size > left - unpacked) return false;
     unpacked += record.size;
   }
-  return true;
-}
-
-bool UnpackedBytes::Take(std::uint64_t count) {
-  if (count > kMaxUnpackedBytes - total_) return false;
-  total_ += count;
   return true;
 }
 

@@ -20,23 +20,10 @@ inline constexpr std::uint64_t kMaxEntries = 65535 / 76;
 // minutes of write pauses.
 inline constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{16} << 20;
 
-// True when the archive's central directory holds no more entries and no
-// more unpacked bytes (the sizes it records, which bound what the reader
-// delivers) than the bounds allow. A record that cannot be read is left to
+// True when the archive's central directory holds no more entries than the
+// bound and no more unpacked bytes (the sizes it records, which bound what
+// the reader delivers) than `left`. A record that cannot be read is left to
 // the extraction, which fails at it.
-bool WithinUnpackLimits(const ZipArchive& archive);
-
-// The bytes an archive's entries have actually delivered, held to
-// kMaxUnpackedBytes as well: the sizes recorded bound what is unpacked only
-// as long as no entry delivers more than its own.
-class UnpackedBytes {
- public:
-  // Counts `count` bytes more; false, counting nothing, when they would take
-  // the total past the bound.
-  bool Take(std::uint64_t count);
-
- private:
-  std::uint64_t total_ = 0;
-};
+bool WithinUnpackLimits(const ZipArchive& archive, std::uint64_t left);
 
 }  // namespace archive_detail

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/UnpackBudget.h"
 #include "platform/Host.h"
 
 class MonitorFileJob {
@@ -38,4 +39,6 @@ class MonitorFileJob {
   bool InstallModel(const std::string& name, const std::string& profile);
 
   platform::Host& host_;
+  // What this run's archives may still unpack, all together.
+  UnpackBudget unpackBudget_;
 };

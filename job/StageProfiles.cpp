@@ -36,7 +36,7 @@ int MonitorFileJob::StageProfiles() {
     }
     const std::string destination = currentDirectory + "\\" + name + "\\";
     // The monitor file itself is the archive: the reader skips its header.
-    if (ExtractZip(host_, src, destination, filter) != 0) {
+    if (ExtractZip(host_, src, destination, filter, unpackBudget_) != 0) {
       host_.Explain({"archive-not-unpacked", src, name});
       return 0;
     }

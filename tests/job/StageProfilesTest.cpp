@@ -182,3 +182,32 @@ TEST_F(JobStageProfiles, ACurrentDirectoryThatCannotBeReadFailsBeforeTheExtracti
 }
 
 }  // namespace
+
+namespace {
+
+std::uint64_t BytesBelow(const fs::path& folder) {
+  std::uint64_t total = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file() && entry.path().extension() != ".lmf" && entry.path().extension() != ".zip") {
+      total += entry.file_size();
+    }
+  }
+  return total;
+}
+
+// Any number of profiles may name the same monitor file, and each unpacks
+// it anew: what a run unpacks from all its archives together is bounded,
+// not only what one archive unpacks. The archive that would take the run
+// past the bound gets nothing written.
+TEST_F(JobStageProfiles, ARunUnpacksNoMoreThanItsBoundFromAllItsArchives) {
+  std::string description;
+  for (int i = 0; i < 4; ++i) description += "<profile name=\"P" + std::to_string(i) + "\" src=\"m.lmf\"/>";
+  fixture.WriteDescription(description);
+  fixture.WriteMonitorFile("m.lmf", std::vector<ZipEntry>{{"M/zeros.bin", std::string(6u << 20, '\0')}});
+  EXPECT_EQ(Stage(1), 0);
+  EXPECT_TRUE(fs::exists(fixture.packageFolder() / "P1" / "M" / "zeros.bin"));
+  EXPECT_FALSE(fs::exists(fixture.packageFolder() / "P2" / "M"));
+  EXPECT_LE(BytesBelow(fixture.packageFolder()), std::uint64_t{16} << 20);
+}
+
+}  // namespace

@@ -73,7 +73,7 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
        {LineKind::kProblem, "The archive in {object} announces entries that cannot be reached: its central directory is damaged.",
         kMakeArchiveAgain}},
       {"archive-too-large",
-       {LineKind::kProblem, "The archive in {object} announces more than 862 entries or more than 16 MiB of unpacked data.",
+       {LineKind::kProblem, "The archive in {object} announces more than 862 entries, or more unpacked data than is left of the 16 MiB that a run unpacks from all its archives together.",
         "A monitor file holds a few small files per model: leave out what does not belong."}},
       {"entry-record-unreadable", {LineKind::kProblem, "An entry record of {object} cannot be read.", kMakeArchiveAgain}},
       {"entry-encrypted",
