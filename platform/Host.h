@@ -111,8 +111,8 @@ class Host {
 
   // --- Files ----------------------------------------------------------------
   // Opens an existing regular file for reading; null when it cannot be
-  // opened. Below the package folder, a file with more than one name (a hard
-  // link) is refused as well.
+  // opened. Below the package folder and in a store, a file with more than
+  // one name (a hard link) is refused as well.
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path) = 0;
   // Creates a file for writing, replacing an existing one with an empty file
   // (never writing through a link, and below the package folder only over a

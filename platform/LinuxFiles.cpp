@@ -122,11 +122,12 @@ class DirectOutputFile : public OutputFile {
   int fd_;
 };
 
-// True when the open file is a regular file, and, below the package folder,
-// has no other name: a hard link there could stand for a file elsewhere.
-bool IsPlainFile(int fd, bool belowPackage) {
+// True when the open file is a regular file, and, below the package folder
+// or a store, has no other name: a hard link there could stand for a file
+// elsewhere.
+bool IsPlainFile(int fd, bool beneath) {
   struct stat info;
-  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (!belowPackage || info.st_nlink == 1);
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (!beneath || info.st_nlink == 1);
 }
 
 // Clears O_NONBLOCK, which the opening used so that a named pipe could not
@@ -145,7 +146,7 @@ std::unique_ptr<InputFile> LinuxHost::OpenForReading(const std::string& path) {
   // named pipe would block the opening (or a device the reading) for good.
   Descriptor fd(::openat(resolved.folder, resolved.name.c_str(),
                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | (resolved.beneath ? O_NOFOLLOW : 0)));
-  if (!fd.valid() || !IsPlainFile(fd.get(), resolved.belowPackage) || !MakeBlocking(fd.get())) {
+  if (!fd.valid() || !IsPlainFile(fd.get(), resolved.beneath) || !MakeBlocking(fd.get())) {
     return nullptr;
   }
   return std::make_unique<BufferedInputFile>(std::move(fd));
@@ -165,7 +166,7 @@ std::unique_ptr<OutputFile> LinuxHost::CreateFile(const std::string& path, bool 
     // empty an existing file only once it is known to be a plain one.
     fd = Descriptor(::openat(resolved.folder, resolved.name.c_str(),
                              O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.valid() || !IsPlainFile(fd.get(), resolved.belowPackage) || ::ftruncate(fd.get(), 0) != 0 ||
+    if (!fd.valid() || !IsPlainFile(fd.get(), resolved.beneath) || ::ftruncate(fd.get(), 0) != 0 ||
         !MakeBlocking(fd.get())) {
       return nullptr;
     }

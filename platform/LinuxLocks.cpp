@@ -28,6 +28,7 @@
 
 #include "platform/Language.h"
 #include "platform/LinuxHost.h"
+#include "platform/LockFileAccess.h"
 #include "platform/TerminalMessage.h"
 #include "platform/TextEncoding.h"
 
@@ -72,38 +73,30 @@ bool IsStillTheLockFile(int folder, int file) {
          held.st_ino == named.st_ino;
 }
 
-// Read and write for each class (owner, group, others) that may write a
-// folder of mode `folderMode`, and for no other.
-mode_t LockFileMode(mode_t folderMode) {
-  return ((folderMode & S_IWUSR) != 0 ? S_IRUSR | S_IWUSR : 0) |
-         ((folderMode & S_IWGRP) != 0 ? S_IRGRP | S_IWGRP : 0) |
-         ((folderMode & S_IWOTH) != 0 ? S_IROTH | S_IWOTH : 0);
-}
-
 // The lock file of the open folder `folder`, made where it is missing and
 // `mayMake` allows. Invalid when it cannot be had: this user may not make
 // or open it (so may not write the folder either), or what stands under its
-// name is not a plain file with one name.
+// name is not a plain file with one name and cannot be replaced by one.
 Descriptor OpenLockFile(int folder, bool mayMake) {
-  if (mayMake) {
-    Descriptor made(::openat(folder, kLockFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    struct stat folderInfo;
-    if (made.valid() && ::fstat(folder, &folderInfo) == 0) {
-      // The owner where the process may set it (as root); the bits after it,
-      // since a change of owner may clear them.
-      [[maybe_unused]] const int owned = ::fchown(made.get(), folderInfo.st_uid, folderInfo.st_gid);
-      ::fchmod(made.get(), LockFileMode(folderInfo.st_mode));
-      return made;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (mayMake) {
+      Descriptor made(::openat(folder, kLockFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (made.valid()) {
+        GiveLockFileTheFolderWriters(made.get(), folder);
+        return made;
+      }
     }
-    if (made.valid()) return made;
+    // Opened without blocking on a named pipe; flock needs no more than reading.
+    Descriptor file(::openat(folder, kLockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+    if (file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) return file;
+    // A link, a named pipe or a second name of some file put under the
+    // lock file's name would leave the run without a lock: a run that may
+    // make the lock file removes it (never through it) and makes its own.
+    const int error = errno;
+    if (!mayMake || (!file.valid() && error == EACCES) || ::unlinkat(folder, kLockFileName, 0) != 0) break;
   }
-  // Opened without blocking on a named pipe; flock needs no more than reading.
-  Descriptor file(::openat(folder, kLockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat info;
-  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
-    return Descriptor();
-  }
-  return file;
+  return Descriptor();
 }
 
 // The process that holds the flock on the open file `file`, as /proc/locks

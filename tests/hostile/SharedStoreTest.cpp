@@ -231,6 +231,28 @@ TEST(SharedStoreLinks, AnInstallLocationSheSwappedForALinkLeadsNowhere) {
   EXPECT_TRUE(fs::is_empty(root / "outside"));
 }
 
+// An installed montype.xml that is a second name of a root-only file (where
+// the system lets her make one) is not read: the model counts as unreadable,
+// is selected, and its folder replaced; the file itself is untouched.
+TEST(SharedStoreLinks, AnInstalledFileWithASecondNameIsNotRead) {
+  PackageFixture fixture;
+  fixture.RegisterProduct(1, "8.2.1");
+  fixture.WriteDescription(R"(<profile name="P" src="P.lmf"/><model name="M" version="2" profile="P"/>)");
+  fixture.WriteMonitorFile("P.lmf", std::vector<job_testing::ModelFiles>{
+                                        {"M", {{"montype.xml", job_testing::MonitorType(2)}}}});
+  const fs::path secret = fixture.packageFolder().parent_path() / "secret.xml";
+  testing_support::WriteFile(secret, job_testing::MonitorType(7));
+  fs::create_directories(fixture.StoredModel("M"));
+  fs::create_hard_link(secret, fixture.StoredModel("M") / "montype.xml");
+  platform::LinuxHost host(fixture.recordsFolder().string(), 0);
+  std::string program = "LumoraMonitorFileSetting";
+  std::string quiet = "/q";
+  char* argv[] = {program.data(), quiet.data(), nullptr};
+  EXPECT_EQ(app::RunToolSequence<MonitorFileJob>(host, 2, argv), 0);
+  EXPECT_EQ(testing_support::ReadFile(fixture.StoredModel("M") / "montype.xml"), job_testing::MonitorType(2));
+  EXPECT_EQ(testing_support::ReadFile(secret), job_testing::MonitorType(7));
+}
+
 // A link that only root can have made (root's, in a folder only root may
 // change) is the product's own arrangement, and is followed.
 TEST(SharedStoreLinks, ALinkOfRootsInRootsFolderIsFollowed) {

@@ -4,12 +4,16 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "platform/LinuxHost.h"
 #include "tests/support/TempFolder.h"
@@ -275,6 +279,68 @@ TEST_F(FolderOperationsTest, OnlyThoseWhoMayWriteAFolderCanHoldItsLock) {
     }
     ::close(reader);
     EXPECT_FALSE(HasLockFile(folder)) << std::oct << c.folder;
+  }
+}
+
+// The kernel's form of an ACL: version 2, then (tag, permissions, id)
+// entries, little-endian.
+std::string Acl(const std::vector<std::tuple<unsigned, unsigned, unsigned>>& entries) {
+  std::string acl("\x02\0\0\0", 4);
+  for (const auto& [tag, permissions, id] : entries) {
+    for (const unsigned value : {tag, permissions}) acl += {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    for (int shift = 0; shift < 32; shift += 8) acl += static_cast<char>((id >> shift) & 0xFF);
+  }
+  return acl;
+}
+
+// A folder whose ACL lets a named user write it and its group only read:
+// its group bits show the ACL's mask, not what its group may do. The lock
+// file lets exactly the writers open it, by an ACL of its own.
+TEST_F(FolderOperationsTest, ALockFileFollowsTheFoldersAclNotItsGroupBits) {
+  constexpr unsigned kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+  constexpr unsigned kAny = 0xFFFFFFFF;
+  const fs::path folder = root / "F";
+  fs::create_directory(folder);
+  const std::string acl = Acl({{kUserObj, 7, kAny}, {kUser, 7, 65534}, {kGroupObj, 5, kAny}, {kMask, 7, kAny},
+                               {kOther, 5, kAny}});
+  if (::setxattr(folder.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "the temporary folder's file system keeps no ACLs";
+  }
+  const auto lock = host.LockFolder(folder.string());
+  ASSERT_NE(lock, nullptr);
+  std::string given(256, '\0');
+  const ssize_t size = ::getxattr((folder / platform::kLockFileName).c_str(), "system.posix_acl_access", given.data(),
+                                  given.size());
+  ASSERT_GT(size, 0);
+  given.resize(static_cast<std::size_t>(size));
+  EXPECT_EQ(given, Acl({{kUserObj, 6, kAny}, {kUser, 6, 65534}, {kGroupObj, 0, kAny}, {kMask, 6, kAny},
+                        {kOther, 0, kAny}}));
+}
+
+// Something else put under the lock file's name (a link, a named pipe, a
+// second name of another file) is removed, never followed or changed, and
+// a lock file of the run's own made in its place: the runs still take turns.
+TEST_F(FolderOperationsTest, SomethingElseUnderTheLockFilesNameIsReplaced) {
+  const fs::path folder = root / "F";
+  fs::create_directory(folder);
+  WriteFile(root / "other", "other");
+  const fs::path file = folder / platform::kLockFileName;
+  const std::vector<std::function<void()>> plants = {
+      [&] { fs::create_symlink(root / "other", file); },
+      [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0666), 0); },
+      [&] { fs::create_hard_link(root / "other", file); },
+  };
+  platform::LinuxHost other(root.str() + "/records", 0);
+  other.SetLockWait(std::chrono::milliseconds(0));
+  for (const auto& plant : plants) {
+    plant();
+    {
+      const auto lock = host.LockFolder(folder.string());
+      ASSERT_NE(lock, nullptr);
+      EXPECT_EQ(other.LockFolder(folder.string()), nullptr) << "a second run did not wait";
+    }
+    EXPECT_FALSE(HasLockFile(folder));
+    EXPECT_EQ(ReadFile(root / "other"), "other");
   }
 }
 
