@@ -43,6 +43,7 @@ bool CentralDirectoryWalk::Next(CentralRecord& record) {
   const std::string variable = ReadAt(file_, at_ + kFixedSize, nameLength + extraLength);
   if (variable.size() != nameLength + extraLength) return false;
 
+  record.flags = static_cast<std::uint16_t>(LittleEndian(fixed, 8, 2));
   record.method = static_cast<std::uint16_t>(LittleEndian(fixed, 10, 2));
   record.crc = static_cast<std::uint32_t>(LittleEndian(fixed, 16, 4));
   record.values.packedSize = LittleEndian(fixed, 20, 4);

@@ -15,6 +15,7 @@ namespace archive_detail {
 
 // What a central record says about its entry's local header and data.
 struct CentralRecord {
+  std::uint16_t flags = 0;  // general purpose
   std::uint16_t method = 0;
   std::uint32_t crc = 0;
   WideValues values;  // sizes and the local header's offset, zip64 fields applied

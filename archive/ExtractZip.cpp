@@ -46,6 +46,7 @@ struct EntryCopy {
   bool writeFailed = false;
   bool readFailed = false;
   bool pastTheBound = false;    // the archive delivered more than it may unpack
+  bool noData = false;          // the data ended at once, short of a size above 0
   std::uint64_t delivered = 0;  // bytes the entry gave
 };
 
@@ -65,18 +66,22 @@ bool WriteChunk(platform::Host& host, platform::OutputFile& file, const char* da
 }
 
 // Copies the open entry's data into a new file at `outputPath`. The first
-// read comes before the file: data that cannot be read at all leave none
-// behind. A later read error ends the copy; the bytes written so far stay.
+// read comes before the file: data that cannot be read at all, or that end
+// at once short of the recorded size, leave none behind. A later read error ends the copy; the bytes written so far stay.
 // So do data past what the archive may still unpack (`unpacked`). The file
 // is a buffered stream: the logic's write calls (and their pauses) stay as
 // they are, and a failed write shows at the latest when the file is closed.
 EntryCopy CopyEntryToFile(platform::Host& host, OpenZipEntry& entry, const std::string& outputPath,
-                          UnpackBudget& unpacked) {
+                          UnpackBudget& unpacked, std::uint64_t recordedSize) {
   EntryCopy copy;
   char buffer[kCopyBufferSize];
   int count = entry.Read(buffer, kCopyBufferSize);
   if (count < 0) {
     copy.readFailed = true;
+    return copy;
+  }
+  if (count == 0 && recordedSize > 0) {
+    copy.noData = true;
     return copy;
   }
   const std::unique_ptr<platform::OutputFile> file = host.CreateFile(outputPath, /*buffered=*/true);
@@ -175,7 +180,7 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
       host.Explain({"entry-unpacked", name, ""});
       continue;
     }
-    const EntryCopy copy = CopyEntryToFile(host, entry, outputPath, unpacked);
+    const EntryCopy copy = CopyEntryToFile(host, entry, outputPath, unpacked, record.size);
     if (copy.pastTheBound) {
       host.Explain({"archive-too-large", archivePath, ""});
       result = -1;
@@ -186,8 +191,9 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
     // and the size for every entry as it reaches the end of the data (the
     // last read fails), the entry stops any data past the size, and the
     // size is compared here as well.
-    const bool damaged = (copy.readFailed && entry.Damaged()) || (!copy.readFailed && copy.delivered != record.size);
-    if ((!copy.created && !copy.readFailed) || (copy.readFailed && !damaged)) {
+    const bool damaged =
+        copy.noData || (copy.readFailed && entry.Damaged()) || (!copy.readFailed && copy.delivered != record.size);
+    if ((!copy.created && !copy.readFailed && !copy.noData) || (copy.readFailed && !damaged)) {
       host.Explain({copy.readFailed ? "entry-read-failed" : "entry-file-not-made", name, ""});
       result = -1;
       break;

@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr std::uint64_t kFixedSize = 30;
 constexpr std::uint64_t kDataDescriptorFlag = 0x8;
+constexpr std::uint64_t kEncryptedFlag = 0x1;
 
 }  // namespace
 
@@ -20,7 +21,10 @@ bool LocalHeaderAgrees(platform::InputFile& file, std::uint64_t archiveStart, co
   if (central.values.offset > std::numeric_limits<std::uint64_t>::max() - archiveStart - kFixedSize) return false;
   const std::uint64_t at = archiveStart + central.values.offset;
   const std::string fixed = ReadAt(file, at, kFixedSize);
-  if (fixed.empty() || LittleEndian(fixed, 0, 4) != kLocalSignature || LittleEndian(fixed, 8, 2) != central.method) {
+  // Whether the entry is encrypted is told by both: the reader would go by
+  // the central record, and what the local one says is what was written.
+  if (fixed.empty() || LittleEndian(fixed, 0, 4) != kLocalSignature || LittleEndian(fixed, 8, 2) != central.method ||
+      (LittleEndian(fixed, 6, 2) & kEncryptedFlag) != (central.flags & kEncryptedFlag)) {
     return false;
   }
   const std::uint64_t nameLength = LittleEndian(fixed, 26, 2);

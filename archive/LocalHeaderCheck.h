@@ -18,7 +18,7 @@ namespace archive_detail {
 
 // True when the local header `central` points to (its offset counted from
 // `archiveStart` in `file`) has the local header signature and the same
-// method, name length and name bytes, and, unless it says its checksum and
+// method, encryption flag, name length and name bytes, and, unless it says its checksum and
 // sizes follow the data (general-purpose flag bit 3), the same checksum,
 // packed and unpacked size, zip64 fields applied on both sides.
 bool LocalHeaderAgrees(platform::InputFile& file, std::uint64_t archiveStart, const CentralRecord& central);

@@ -12,6 +12,7 @@
 #include "platform/testing/TestHost.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/archive/ExplainingHost.h"
+#include "tests/hostile/CraftedArchives.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ZipBuilder.h"
 
@@ -114,6 +115,15 @@ TEST_F(ExtractZipFaultsTest, EntryWhoseDataCannotBeReadAtAllGetsNoFileButAnEmpty
             (Tree{{"M", std::nullopt}, {"M/empty-deflated.txt", ""}, {"M/empty-stored.txt", ""}}));
   ASSERT_FALSE(host.explained.empty());
   EXPECT_EQ(host.explained.back(), "entry-read-failed M/broken.txt");
+}
+
+// Data that end at once, short of a size above 0 (a stored entry of no
+// bytes that records ten), cannot be read at all either: no file for them.
+TEST_F(ExtractZipFaultsTest, DataEndingAtOnceShortOfTheirSizeGetNoFile) {
+  std::string bytes = BuildZip({{"M/first.txt", "first"}, {"M/none.txt", "", 0}});
+  hostile_testing::SetDeclaredSize(bytes, 1, 10);
+  EXPECT_EQ(Extract(bytes), -1);
+  EXPECT_EQ(ReadTree(Destination()), (Tree{{"M", std::nullopt}, {"M/first.txt", "first"}}));
 }
 
 TEST_F(ExtractZipFaultsTest, ChecksumMismatchOfAWrittenEntryFailsAndEnds) {

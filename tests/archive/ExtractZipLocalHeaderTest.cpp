@@ -113,6 +113,8 @@ std::vector<MismatchCase> MismatchCases() {
       {"unpacked size in the zip64 field", Second(8, 0, true), add(zip64Values, 8, 1)},
       {"packed size in the zip64 field", Second(8, 0, true), add(zip64Values + 8, 8, 1)},
       {"stored, unpacked size", Second(0), add(kLocalUnpackedSize, 4, 1)},
+      // The local header says encrypted, the central record not.
+      {"encryption flag", Second(), add(kLocalFlags, 2, 1)},
       // A data descriptor excuses the checksum and sizes, nothing else.
       {"data descriptor, name bytes", Second(8, 0x8),
        [](std::string& a, std::size_t local, std::size_t) { a[local + kLocalName + 4] = 'X'; }},
