@@ -177,8 +177,13 @@ void ClearLeftovers(platform::Host& host, const std::string& makerFolder) {
   for (const std::string& name : names) {
     const std::string model = TransientOwner(name);
     if (model.empty() || !IsSingleFolderName(model)) continue;
-    host.Explain({"leftover-found", makerFolder + name, model});
-    if (!SettleLeftovers(host, makerFolder, model)) host.Explain({"leftover-stays", makerFolder + name, model});
+    // Said once settled: a leftover that stays (a mark no run made, say) is
+    // not cleared.
+    if (SettleLeftovers(host, makerFolder, model)) {
+      host.Explain({"leftover-found", makerFolder + name, model});
+    } else {
+      host.Explain({"leftover-stays", makerFolder + name, model});
+    }
   }
 }
 

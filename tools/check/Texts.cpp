@@ -159,8 +159,9 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
         nullptr}},
       {"model-replaced-by-content",
        {LineKind::kNote,
-        "The store's file system cannot move {object} (it lies in a lower layer of an overlay): its contents are "
-        "replaced instead, once the complete new copy stands ready beside it.",
+        "The store's file system cannot move {object} (it lies in a lower layer of an overlay, or the file "
+        "system empties a folder it renames): its contents are replaced instead, once the complete new copy stands "
+        "ready beside it.",
         nullptr}},
       {"model-placed-by-content",
        {LineKind::kNote,
