@@ -203,7 +203,6 @@ bool DryRunHost::MadeByRun(const Place& place) const {
 }
 
 bool DryRunHost::ExistsAt(const Place& place) {
-  struct stat info;
   switch (place.side) {
     case Side::kShadow:
       return real_.Exists(place.system);
@@ -230,12 +229,10 @@ bool DryRunHost::ExistsAt(const Place& place) {
   }
   // As the run's host finds it: beneath the store's install location,
   // through no link others may have put there.
-  (void)info;
   return real_.Exists(place.given);
 }
 
 bool DryRunHost::IsFolderAt(const Place& place) {
-  struct stat info;
   switch (place.side) {
     case Side::kShadow:
       return real_.IsFolder(place.system);
@@ -248,7 +245,6 @@ bool DryRunHost::IsFolderAt(const Place& place) {
   }
   const auto found = elsewhere_.find(place.system);
   if (found != elsewhere_.end()) return found->second.exists && found->second.folder;
-  (void)info;
   return ExistsAt(place) && real_.IsFolder(place.given);
 }
 
