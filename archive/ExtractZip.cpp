@@ -72,7 +72,7 @@ bool WriteChunk(platform::Host& host, platform::OutputFile& file, const char* da
 // is a buffered stream: the logic's write calls (and their pauses) stay as
 // they are, and a failed write shows at the latest when the file is closed.
 EntryCopy CopyEntryToFile(platform::Host& host, OpenZipEntry& entry, const std::string& outputPath,
-                          UnpackBudget& unpacked, std::uint64_t recordedSize) {
+                          UnpackBudget& archiveData, UnpackBudget& run, std::uint64_t recordedSize) {
   EntryCopy copy;
   char buffer[kCopyBufferSize];
   int count = entry.Read(buffer, kCopyBufferSize);
@@ -93,7 +93,7 @@ EntryCopy CopyEntryToFile(platform::Host& host, OpenZipEntry& entry, const std::
       copy.readFailed = true;
       break;
     }
-    if (!unpacked.Take(static_cast<std::uint64_t>(count))) {
+    if (!archiveData.Take(static_cast<std::uint64_t>(count)) || !run.Take(static_cast<std::uint64_t>(count))) {
       copy.pastTheBound = true;
       break;
     }
@@ -112,8 +112,10 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
 }
 
 int ExtractZip(platform::Host& host, std::string archivePath, std::string destination, bool filter,
-               UnpackBudget& unpacked) {
+               UnpackBudget& run) {
   int result = 0;
+  // What this archive's entries deliver, whatever is left of the run's.
+  UnpackBudget archiveData(archive_detail::kMaxUnpackedBytes);
 
   // An archive that would unpack beyond the bounds gets nothing written.
   const ZipArchive archive(host, archivePath, archive_detail::kMaxEntries);
@@ -130,7 +132,8 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
     host.Explain({"archive-empty", archivePath, ""});
     return 0;
   }
-  if (!archive_detail::WithinUnpackLimits(archive, unpacked.left())) {
+  if (!archive_detail::WithinUnpackLimits(archive, archiveData.left()) ||
+      !archive_detail::WithinUnpackLimits(archive, run.left(), UnpackBudget::kBytesPerMade)) {
     host.Explain({"archive-too-large", archivePath, ""});
     return -1;
   }
@@ -175,12 +178,18 @@ int ExtractZip(platform::Host& host, std::string archivePath, std::string destin
       result = -1;
       break;
     }
+    // Whatever it holds, what an entry makes takes room.
+    if (!run.Take(UnpackBudget::kBytesPerMade)) {
+      host.Explain({"archive-too-large", archivePath, ""});
+      result = -1;
+      break;
+    }
     CreateFolderPath(host, outputPath, "");
     if (tail.empty()) {
       host.Explain({"entry-unpacked", name, ""});
       continue;
     }
-    const EntryCopy copy = CopyEntryToFile(host, entry, outputPath, unpacked, record.size);
+    const EntryCopy copy = CopyEntryToFile(host, entry, outputPath, archiveData, run, record.size);
     if (copy.pastTheBound) {
       host.Explain({"archive-too-large", archivePath, ""});
       result = -1;

@@ -22,8 +22,8 @@ inline constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{16} << 20;
 
 // True when the archive's central directory holds no more entries than the
 // bound and no more unpacked bytes (the sizes it records, which bound what
-// the reader delivers) than `left`. A record that cannot be read is left to
-// the extraction, which fails at it.
-bool WithinUnpackLimits(const ZipArchive& archive, std::uint64_t left);
+// the reader delivers; each entry counted `perEntry` more) than `left`. A
+// record that cannot be read is left to the extraction, which fails at it.
+bool WithinUnpackLimits(const ZipArchive& archive, std::uint64_t left, std::uint64_t perEntry = 0);
 
 }  // namespace archive_detail

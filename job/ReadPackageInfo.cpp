@@ -20,6 +20,11 @@ int MonitorFileJob::ReadPackageInfo() {
       host_.Explain({"profile-name-refused", name, ""});
       return 0;
     }
+    // Any number of profiles could make a folder each, and then unpack.
+    if (!unpackBudget_.Take(UnpackBudget::kBytesPerMade)) {
+      host_.Explain({"unpack-bound-reached", name, ""});
+      return 0;
+    }
     // Creating the folder anew (never reusing one) is what makes it this
     // job's own, to be removed by the cleanup.
     if (!host_.MakeFolder(name)) {

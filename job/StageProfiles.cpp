@@ -27,6 +27,11 @@ int MonitorFileJob::StageProfiles() {
       host_.Explain({"monitor-file-path-refused", src, name});
       return 0;
     }
+    // The copy of the archive counts with what the run unpacks.
+    if (!unpackBudget_.Take(UnpackBudget::kBytesPerArchiveCopy)) {
+      host_.Explain({"unpack-bound-reached", src, name});
+      return 0;
+    }
     if (!UnpackMonitorFile(host_, src, name)) return 0;
 
     std::string currentDirectory;

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "platform/Language.h"
+#include "platform/FolderDescriptors.h"
 #include "platform/LinuxHost.h"
 #include "platform/LockFileAccess.h"
 #include "platform/TerminalMessage.h"
@@ -88,13 +89,21 @@ Descriptor OpenLockFile(int folder, bool mayMake) {
     }
     // Opened without blocking on a named pipe; flock needs no more than reading.
     Descriptor file(::openat(folder, kLockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info;
-    if (file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) return file;
-    // A link, a named pipe or a second name of some file put under the
-    // lock file's name would leave the run without a lock: a run that may
-    // make the lock file removes it (never through it) and makes its own.
     const int error = errno;
-    if (!mayMake || (!file.valid() && error == EACCES) || ::unlinkat(folder, kLockFileName, 0) != 0) break;
+    struct stat info{};
+    const bool plain = file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+    if (plain && (!mayMake || OnlyTheFolderWritersMayOpen(file.get(), folder))) return file;
+    if (!mayMake || (!file.valid() && error == EACCES)) break;
+    // Anything else under the lock file's name (a link, a named pipe, a
+    // folder, a second name of some file, or a file that a reader of the
+    // folder may open) would leave the run without a lock, or let a reader
+    // hold it: a run that may make the lock file removes it, never through
+    // it, and makes its own.
+    if (file.valid() && S_ISDIR(info.st_mode)) {
+      if (!RemoveContents(file.get()) || ::unlinkat(folder, kLockFileName, AT_REMOVEDIR) != 0) break;
+    } else if (::unlinkat(folder, kLockFileName, 0) != 0) {
+      break;
+    }
   }
   return Descriptor();
 }

@@ -20,4 +20,11 @@ mode_t LockFileMode(mode_t folderMode);
 // write on the folder given read and write, every other entry nothing.
 void GiveLockFileTheFolderWriters(int lockFile, int folder);
 
+// Whether the lock file `lockFile` found in `folder` lets no one open it but
+// those who may write the folder: its access as a run makes it, its group
+// the folder's, its owner one who may write the folder. Another one (planted
+// by someone who may write the folder, or left by a run before the
+// folder's access changed) could let a reader hold the lock.
+bool OnlyTheFolderWritersMayOpen(int lockFile, int folder);
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "archive/UnpackBudget.h"
 #include "tests/job/PackageFixture.h"
 #include "tests/support/ZipBuilder.h"
 
@@ -201,13 +202,31 @@ std::uint64_t BytesBelow(const fs::path& folder) {
 // past the bound gets nothing written.
 TEST_F(JobStageProfiles, ARunUnpacksNoMoreThanItsBoundFromAllItsArchives) {
   std::string description;
-  for (int i = 0; i < 4; ++i) description += "<profile name=\"P" + std::to_string(i) + "\" src=\"m.lmf\"/>";
+  for (int i = 0; i < 6; ++i) description += "<profile name=\"P" + std::to_string(i) + "\" src=\"m.lmf\"/>";
   fixture.WriteDescription(description);
   fixture.WriteMonitorFile("m.lmf", std::vector<ZipEntry>{{"M/zeros.bin", std::string(6u << 20, '\0')}});
   EXPECT_EQ(Stage(1), 0);
-  EXPECT_TRUE(fs::exists(fixture.packageFolder() / "P1" / "M" / "zeros.bin"));
-  EXPECT_FALSE(fs::exists(fixture.packageFolder() / "P2" / "M"));
-  EXPECT_LE(BytesBelow(fixture.packageFolder()), std::uint64_t{16} << 20);
+  EXPECT_TRUE(fs::exists(fixture.packageFolder() / "P4" / "M" / "zeros.bin"));
+  EXPECT_FALSE(fs::exists(fixture.packageFolder() / "P5" / "M"));
+  EXPECT_LE(BytesBelow(fixture.packageFolder()), UnpackBudget::kRunBytes);
+}
+
+// Profiles alone, or archives of nothing but a long comment, take room too:
+// every staging folder, archive copy and entry counts.
+TEST_F(JobStageProfiles, ManyProfilesOfNothingStopAtTheBoundToo) {
+  std::string description;
+  for (int i = 0; i < 600; ++i) description += "<profile name=\"P" + std::to_string(i) + "\" src=\"m.lmf\"/>";
+  fixture.WriteDescription(description);
+  fixture.WriteMonitorFile("m.lmf", std::vector<ZipEntry>{{"M/a.txt", "a"}});
+  MonitorFileJob job = fixture.MakeJob(1);
+  ASSERT_EQ(job.ReadPackageInfo(), 1);
+  EXPECT_EQ(job.StageProfiles(), 0);
+  // 32 MiB holds fewer than 500 archive copies of 64 KiB each.
+  int copies = 0;
+  for (int i = 0; i < 600; ++i) copies += fs::exists(fixture.packageFolder() / ("P" + std::to_string(i)) / "m.lmf.zip");
+  EXPECT_GT(copies, 400);
+  EXPECT_LT(copies, 500);
+  EXPECT_FALSE(fs::exists(fixture.packageFolder() / "P599" / "m.lmf.zip"));
 }
 
 }  // namespace

@@ -318,8 +318,9 @@ TEST_F(FolderOperationsTest, ALockFileFollowsTheFoldersAclNotItsGroupBits) {
 }
 
 // Something else put under the lock file's name (a link, a named pipe, a
-// second name of another file) is removed, never followed or changed, and
-// a lock file of the run's own made in its place: the runs still take turns.
+// second name of another file, a folder, a file a reader may open) is
+// removed, never followed or changed, and a lock file of the run's own made
+// in its place: the runs still take turns, and no reader holds the lock.
 TEST_F(FolderOperationsTest, SomethingElseUnderTheLockFilesNameIsReplaced) {
   const fs::path folder = root / "F";
   fs::create_directory(folder);
@@ -329,6 +330,12 @@ TEST_F(FolderOperationsTest, SomethingElseUnderTheLockFilesNameIsReplaced) {
       [&] { fs::create_symlink(root / "other", file); },
       [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0666), 0); },
       [&] { fs::create_hard_link(root / "other", file); },
+      [&] { WriteFile(file / "inside", "x"); },
+      // A file that anyone may open: a reader could hold it.
+      [&] {
+        WriteFile(file, "");
+        ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+      },
   };
   platform::LinuxHost other(root.str() + "/records", 0);
   other.SetLockWait(std::chrono::milliseconds(0));

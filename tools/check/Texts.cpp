@@ -68,12 +68,17 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
       // The archives.
       {"archive-unreadable",
        {LineKind::kProblem, "The monitor file {object} does not hold a zip archive that can be read.", kMakeArchiveAgain}},
+      {"unpack-bound-reached",
+       {LineKind::kProblem,
+        "The run stops at {object}: it would write more than the 32 MiB a run may write into its staging folders "
+        "(each file and folder counted as 4 KiB at least, each copy of an archive as 64 KiB).",
+        "A package holds a few profiles, each with a few small files: leave out what does not belong."}},
       {"archive-empty", {LineKind::kNote, "The archive in {object} has no entries.", nullptr}},
       {"archive-entries-unreachable",
        {LineKind::kProblem, "The archive in {object} announces entries that cannot be reached: its central directory is damaged.",
         kMakeArchiveAgain}},
       {"archive-too-large",
-       {LineKind::kProblem, "The archive in {object} announces more than 862 entries, or more unpacked data than is left of the 16 MiB that a run unpacks from all its archives together.",
+       {LineKind::kProblem, "The archive in {object} announces more than 862 entries or more than 16 MiB of unpacked data, or more than is left of the 32 MiB a run may write into its staging folders.",
         "A monitor file holds a few small files per model: leave out what does not belong."}},
       {"entry-record-unreadable", {LineKind::kProblem, "An entry record of {object} cannot be read.", kMakeArchiveAgain}},
       {"entry-encrypted",
