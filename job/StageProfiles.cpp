@@ -27,6 +27,7 @@ int MonitorFileJob::StageProfiles() {
       host_.Explain({"monitor-file-path-refused", src, name});
       return 0;
     }
+    host_.Explain({"profile-staging", src, name});
     // The copy of the archive counts with what the run unpacks.
     if (!unpackBudget_.Take(UnpackBudget::kBytesPerArchiveCopy)) {
       host_.Explain({"unpack-bound-reached", src, name});

@@ -33,7 +33,8 @@ void CheckedJob::NoteModelsInstalledOnEveryRun() {
     // What the store holds afterwards, as the tool would read it.
     host_.Explain({"model-profile-after", name, stagedVersion});
     if (below) {
-      host_.Explain({"model-reinstalled-every-run", name, std::to_string(model.version) + " " + stagedVersion});
+      host_.Explain({"model-reinstalled-every-run", name,
+                     std::to_string(model.version) + " " + stagedVersion + "\n" + model.profile});
     }
   }
 }

@@ -22,6 +22,9 @@ Line InUtf8(const Line& line) {
   const bool path = !line.code.starts_with("entry-");
   converted.object = platform::NarrowToUtf8(path ? platform::NativePath(line.object) : line.object);
   converted.detail = platform::NarrowToUtf8(line.detail);
+  converted.profile = platform::NarrowToUtf8(line.profile);
+  converted.monitorFile = platform::NarrowToUtf8(line.monitorFile);
+  converted.packageFolder = platform::NarrowToUtf8(line.packageFolder);
   // A cause in the report's language; its detail (after a tab: the
   // parser's words) as it stands.
   const std::string cause = platform::NarrowToUtf8(line.cause);

@@ -63,6 +63,24 @@ void Refine(Line& line) {
 
 void ReportBuilder::Add(Line line) {
   line.kind = KindOf(line.code);
+  line.packageFolder = packageFolder_;
+  if (line.code.starts_with("entry-") || line.code.starts_with("archive-") || line.code.starts_with("monitor-file-")) {
+    line.profile = profile_;
+    line.monitorFile = monitorFile_;
+  } else if (line.code == "model-not-staged") {
+    line.profile = line.detail;
+  } else if (line.code == "model-reinstalled-every-run") {
+    // The figures, then the model's profile on a line of its own.
+    const std::size_t newline = line.detail.find('\n');
+    if (newline != std::string::npos) {
+      line.profile = line.detail.substr(newline + 1);
+      line.detail.erase(newline);
+    }
+  }
+  if (line.monitorFile.empty() && !line.profile.empty()) {
+    const auto found = monitorFiles_.find(line.profile);
+    if (found != monitorFiles_.end()) line.monitorFile = found->second;
+  }
   if (line.kind == LineKind::kProblem) {
     for (auto it = refusals_.rbegin(); it != refusals_.rend(); ++it) {
       if (Concerns(it->object, line.object)) {
@@ -118,7 +136,12 @@ void ReportBuilder::Take(const platform::Explanation& explanation) {
     refusals_.clear();
     return;
   }
-  Add(Line{LineKind::kInfo, code, explanation.object, explanation.detail, ""});
+  if (code == "profile-staging") {
+    profile_ = explanation.detail;
+    monitorFile_ = explanation.object;
+    monitorFiles_[profile_] = monitorFile_;
+  }
+  Add(Line{LineKind::kInfo, code, explanation.object, explanation.detail, "", "", "", ""});
 }
 
 }  // namespace check

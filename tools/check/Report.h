@@ -5,6 +5,7 @@
 // the surroundings (records, access), the messages the tool would show and
 // the verdict. Built from the stream of explanations of one dry run.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct Line {
   std::string object;  // path, profile, entry or model
   std::string detail;  // figures or a system error text, by code
   std::string cause;   // what the host said about the call that failed, if anything
+  // Where it happened, for remedies that name it: the profile being staged
+  // and its monitor file, and the package folder.
+  std::string profile;
+  std::string monitorFile;
+  std::string packageFolder;
 };
 
 struct Step {
@@ -56,13 +62,21 @@ struct Report {
 // Collects the explanations of one dry run into a report.
 class ReportBuilder {
  public:
-  explicit ReportBuilder(Report& report) : report_(report) {}
+  // `packageFolder`: the folder checked, for the remedies that name it.
+  ReportBuilder(Report& report, std::string packageFolder)
+      : report_(report), packageFolder_(std::move(packageFolder)) {}
   void Take(const platform::Explanation& explanation);
 
  private:
   void Add(Line line);
 
   Report& report_;
+  std::string packageFolder_;
+  // The profile being staged and its monitor file; each profile's monitor
+  // file, for the lines that name only the profile.
+  std::string profile_;
+  std::string monitorFile_;
+  std::map<std::string, std::string> monitorFiles_;
   // What the host or the parser said about calls that failed since the last
   // problem: the latest about the problem's object tells its cause.
   struct Refusal {

@@ -28,7 +28,7 @@ std::string Lower(std::string text) {
 }
 
 void Note(Report& report, const char* code, std::string object, std::string detail = "") {
-  report.surroundings.push_back(Line{KindOf(code), code, std::move(object), std::move(detail), ""});
+  report.surroundings.push_back(Line{KindOf(code), code, std::move(object), std::move(detail), "", "", "", ""});
 }
 
 // Lines that set a property with blanks around "=", which the tool reads as
@@ -68,9 +68,9 @@ std::string ExistingFolder(std::string path) {
 
 void NoteAccess(Report& report, const char* allowed, const char* denied, const std::string& folder) {
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
-    report.access.push_back(Line{KindOf(allowed), allowed, folder, "", ""});
+    report.access.push_back(Line{KindOf(allowed), allowed, folder, "", "", "", "", ""});
   } else {
-    report.access.push_back(Line{KindOf(denied), denied, folder, std::strerror(errno), ""});
+    report.access.push_back(Line{KindOf(denied), denied, folder, std::strerror(errno), "", "", "", ""});
   }
 }
 
@@ -93,6 +93,9 @@ void DescribeRecords(platform::Host& host, bool extractOnly, Report& report) {
     if (host.QueryProductInfo(code, "InstalledProductName", nullptr, 0) == platform::kQuerySuccess) {
       anyInstalled = true;
       Note(report, "record-read", path, word);
+      // A spaced line of another property is read as no such property: a
+      // version of 0.0.0, say, with nothing else to tell why.
+      NoteSpacedLines(report, path, "");
       std::string location;
       if (host.QueryProductInfo(code, "InstallLocation", &location, 260) != platform::kQuerySuccess) {
         Note(report, "record-without-location", path);
@@ -130,6 +133,12 @@ void DescribeAccess(const std::string& packageFolder, Report& report) {
     const bool installs = std::any_of(run.steps.begin(), run.steps.end(),
                                       [](const Step& step) { return step.name == "InstallProfiles"; });
     if (!installs || run.installLocation.empty()) continue;
+    // Below an install location that does not exist no store is made: the
+    // records and the run say so.
+    struct stat location;
+    if (::stat(platform::NativePath(run.installLocation).c_str(), &location) != 0 || !S_ISDIR(location.st_mode)) {
+      continue;
+    }
     std::string store = platform::NativePath(job::MakerFolder(run.installLocation));
     while (store.size() > 1 && store.back() == '/') store.pop_back();
     const std::string existing = ExistingFolder(store);
@@ -140,7 +149,7 @@ void DescribeAccess(const std::string& packageFolder, Report& report) {
       // The run makes the store: what counts is the folder it is made in.
       const bool may = ::faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
       const char* code = may ? "access-store-to-make" : "access-store-to-make-denied";
-      report.access.push_back(Line{KindOf(code), code, store, existing, ""});
+      report.access.push_back(Line{KindOf(code), code, store, existing, "", "", "", ""});
     }
   }
 }

@@ -20,7 +20,7 @@ struct CodeText {
 const char* const kSeeAbove = nullptr;
 const char* const kStoreAccess =
     "Run it as a user who may write the store, usually with sudo; check what the store folder belongs to with `ls -ld`.";
-const char* const kMakeArchiveAgain = "Make the archive again: in the folder that holds the profile's model folders, `zip -r ../PROFILE.zip MODEL...`; then wrap it: `wrap-monitor-file ../PROFILE.zip MONITOR-FILE`, MONITOR-FILE being the profile's src in LumoraMonitorFileInfo.xml.";
+const char* const kMakeArchiveAgain = "Make the archive of {profile} again and wrap it into its monitor file: in the folder that holds the model folders of {profile}, `rm -f ../new-archive.zip && zip -r ../new-archive.zip .`, then `wrap-monitor-file ../new-archive.zip '{package}/{monitorFile}'`.";
 
 const std::map<std::string, CodeText, std::less<>>& Table() {
   static const std::map<std::string, CodeText, std::less<>> table = {
@@ -55,6 +55,7 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
       {"monitor-file-checksum-wrong",
        {LineKind::kProblem, "The checksum of the monitor file {object} does not match: stored {1}, computed {2}.",
         "The file changed after it was made: copy it again, or make it again with wrap-monitor-file."}},
+      {"profile-staging", {LineKind::kInfo, "Stages the profile {detail} from its monitor file {object}.", nullptr}},
       {"monitor-file-checked",
        {LineKind::kInfo, "Monitor file {object}: an archive of {0} bytes, checksum {1} as stored.", nullptr}},
       {"archive-copy-not-made",
@@ -82,7 +83,7 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
         "A monitor file holds a few small files per model: leave out what does not belong."}},
       {"entry-record-unreadable", {LineKind::kProblem, "An entry record of {object} cannot be read.", kMakeArchiveAgain}},
       {"entry-encrypted",
-       {LineKind::kProblem, "The entry {object} is encrypted.", "Zip the model folders again without a password: in the folder that holds them, `zip -r ../PROFILE.zip MODEL...`; then wrap it: `wrap-monitor-file ../PROFILE.zip MONITOR-FILE`, MONITOR-FILE being the profile's src in LumoraMonitorFileInfo.xml."}},
+       {LineKind::kProblem, "The entry {object} is encrypted.", "Zip the model folders of {profile} again without a password and wrap them into its monitor file: in the folder that holds them, `rm -f ../new-archive.zip && zip -r ../new-archive.zip .`, then `wrap-monitor-file ../new-archive.zip '{package}/{monitorFile}'`."}},
       {"entry-unreadable", {LineKind::kProblem, "The entry {object} cannot be opened.", kMakeArchiveAgain}},
       {"entry-local-header-damaged",
        {LineKind::kProblem,
@@ -116,10 +117,10 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
       {"model-reinstalled-every-run",
        {LineKind::kNote, "Model {object}: its montype.xml gives ProfileVersion {1}, below the catalogue version {0}, so every "
         "later run installs it again.",
-        "Raise ProfileVersion to {0} in the package's own montype.xml of {object} (the one its monitor file holds, "
-        "not the installed copy in the store), then make the monitor file again: in the folder that holds the "
-        "profile's model folders, `zip -r ../PROFILE.zip MODEL...`; then wrap it: `wrap-monitor-file ../PROFILE.zip "
-        "MONITOR-FILE`, MONITOR-FILE being the profile's src in LumoraMonitorFileInfo.xml."}},
+        "Raise ProfileVersion to {0} in the package's own {object}/montype.xml (the one in the monitor file of "
+        "{profile}, not the installed copy in the store), then make that monitor file again: in the folder that "
+        "holds the model folders of {profile}, `rm -f ../new-archive.zip && zip -r ../new-archive.zip .`, then "
+        "`wrap-monitor-file ../new-archive.zip '{package}/{monitorFile}'`."}},
       // Installation.
       {"model-incompatible",
        {LineKind::kNote, "Model {object}: supports {0}, the installed product is {1}: listed as incompatible, not installed.",
@@ -136,10 +137,10 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
         "Give the model the name of a profile element of the package description."}},
       {"model-not-staged",
        {LineKind::kProblem, "The monitor file of the profile {detail} has no folder {object} at its top.",
-        "Zip the model folders from inside the folder that holds them, so that every entry name begins with a "
-        "model name (HQ270P/CAP.xml, not HQ-Pro/HQ270P/CAP.xml): `cd {detail} && zip -r ../{detail}.zip . && cd ..`; "
-        "then wrap it: `wrap-monitor-file {detail}.zip MONITOR-FILE`, MONITOR-FILE being the src of the profile "
-        "{detail} in LumoraMonitorFileInfo.xml."}},
+        "Zip the model folders of {detail} from inside the folder that holds them, so that every entry name "
+        "begins with a model name (HQ270P/CAP.xml, not HQ-Pro/HQ270P/CAP.xml), and wrap them into its monitor file: "
+        "in that folder, `rm -f ../new-archive.zip && zip -r ../new-archive.zip .`, then "
+        "`wrap-monitor-file ../new-archive.zip '{package}/{monitorFile}'`."}},
       {"model-not-installed", {LineKind::kProblem, "The model {object} cannot be installed.", kSeeAbove}},
       {"store-lock-not-taken", {LineKind::kProblem, "Another run holds the store {object}.", "Wait for it to end."}},
       {"store-folder-not-made", {LineKind::kProblem, "The store folder {object} cannot be made.", kStoreAccess}},
@@ -301,6 +302,12 @@ std::string Fill(const std::string& pattern, const Line& line) {
         const std::string name = pattern.substr(i + 1, close - i - 1);
         if (name == "object") {
           value(line.object);
+        } else if (name == "profile") {
+          value(line.profile);
+        } else if (name == "monitorFile") {
+          value(line.monitorFile);
+        } else if (name == "package") {
+          value(line.packageFolder);
         } else if (name == "detail") {
           value(line.detail);
         } else if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {

@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
       return kCannotCheck;
     }
     report = check::Report{};
-    check::ReportBuilder builder(report);
+    check::ReportBuilder builder(report, packageFolder);
     const bool extractOnly = !switches.empty();
     check::DescribeRecords(real, extractOnly, report);
     platform::DryRunHost host(real, shadow.path(), [&builder](const platform::Explanation& e) { builder.Take(e); });
