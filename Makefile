@@ -135,12 +135,13 @@ PREFIX ?= /usr/local
 install: deps
 	$(call configure,$(NORMAL_PRESET))
 	$(call compile,$(NORMAL_PRESET),--target LumoraMonitorFileSetting lumora-monitor-file-check \
-	  wrap-monitor-file lmfs_packaged_docs lmfs_check_catalogue)
+	  lumora-monitor-file-pack wrap-monitor-file lmfs_packaged_docs lmfs_check_catalogue)
 	$(SUDO) cmake --install build/$(NORMAL_PRESET) --prefix $(PREFIX) > /dev/null
 	@# The list of what was installed stays the user's, so that a later build
 	@# or `make deb` may write it again.
 	@$(SUDO) chown "$$(id -u):$$(id -g)" build/$(NORMAL_PRESET)/install_manifest.txt
-	@echo "Installed under $(PREFIX): LumoraMonitorFileSetting, lumora-monitor-file-check, wrap-monitor-file"
+	@echo "Installed under $(PREFIX): LumoraMonitorFileSetting, lumora-monitor-file-check," \
+	  "lumora-monitor-file-pack, wrap-monitor-file"
 
 install-deb: deb
 	$(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \

@@ -10,6 +10,7 @@ set(LMFS_PACKAGE_NAME lumora-monitor-file-setting)
 set(LMFS_MAN_PAGES
   ${PROJECT_SOURCE_DIR}/app/LumoraMonitorFileSetting.1
   ${PROJECT_SOURCE_DIR}/tools/check/lumora-monitor-file-check.1
+  ${PROJECT_SOURCE_DIR}/tools/pack/lumora-monitor-file-pack.1
   ${PROJECT_SOURCE_DIR}/tools/wrap-monitor-file.1)
 set(LMFS_GZIPPED_DOCS)
 foreach(page IN LISTS LMFS_MAN_PAGES)
@@ -25,8 +26,9 @@ add_custom_command(OUTPUT ${LMFS_GZIPPED_CHANGELOG}
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
 add_custom_target(lmfs_packaged_docs ALL DEPENDS ${LMFS_GZIPPED_DOCS} ${LMFS_GZIPPED_CHANGELOG})
 
-# The tool, the check that explains its runs, and the package authors' wrapper.
-set(LMFS_PROGRAMS LumoraMonitorFileSetting lumora-monitor-file-check wrap-monitor-file)
+# The tool, the check that explains its runs, and the package authors' programs.
+set(LMFS_PROGRAMS LumoraMonitorFileSetting lumora-monitor-file-check lumora-monitor-file-pack
+    wrap-monitor-file)
 install(TARGETS ${LMFS_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/tools/check/locale/ja/LC_MESSAGES/lumora-monitor-file-check.mo
         DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/ja/LC_MESSAGES)
@@ -34,7 +36,8 @@ install(FILES ${PROJECT_BINARY_DIR}/tools/check/locale/ja/LC_MESSAGES/lumora-mon
 # sections that only say which compiler built the binaries.
 install(CODE [[
   if(CMAKE_INSTALL_DO_STRIP)
-    foreach(program LumoraMonitorFileSetting lumora-monitor-file-check wrap-monitor-file)
+    foreach(program LumoraMonitorFileSetting lumora-monitor-file-check lumora-monitor-file-pack
+                    wrap-monitor-file)
       execute_process(COMMAND strip --remove-section=.comment --remove-section=.note
                       "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}")
     endforeach()
@@ -54,7 +57,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "selects the monitor models whose installed profile is missing or older,\n"
        "checks each against the installed product version and installs the\n"
        "compatible ones. The zip archives inside the monitor files are read\n"
-       "with libzip.")
+       "with libzip. lumora-monitor-file-pack makes such packages from a folder\n"
+       "of models, and checks them before anyone installs them.")
 set(CPACK_PACKAGE_CONTACT "LumoraMonitorFileSetting maintainers <maintainers@example.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

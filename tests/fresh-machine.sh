@@ -42,6 +42,7 @@ for command in "$@"; do
   # The README's install block, then the installed programs answer.
   install_block='make install && make deb && make install-deb &&
     /usr/local/bin/lumora-monitor-file-check --version && lumora-monitor-file-check --version &&
+    /usr/local/bin/lumora-monitor-file-pack --version && lumora-monitor-file-pack --version &&
     dpkg -s lumora-monitor-file-setting > /dev/null'
   case $command in
     install) script="cd /root/project && $install_block" ;;
