@@ -52,6 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "a\xC2\xA0"
                              "b",
                              ""},
+                    // The yen sign: Shift_JIS and EUC-JP write it as 0x5C.
+                    NameCase{"YenSign", "a\xC2\xA5" "b", "name-separator-in-locale"},
+                    NameCase{"TrailingDot", "CAP.xml.", "name-refused-by-fat"},
+                    NameCase{"TrailingBlank", "M1 ", "name-refused-by-fat"},
                     NameCase{"Colon", "a:b", "name-refused-by-fat"},
                     NameCase{"Asterisk", "a*", "name-refused-by-fat"},
                     NameCase{"Quote", "\"a\"", "name-refused-by-fat"},
@@ -85,6 +89,14 @@ TEST(NameClashes, FindsNamesThatAreOneFileInAStoreOrUnderALocale) {
   // Japanese names that Shift_JIS holds apart stay apart.
   EXPECT_FALSE(names.Add("\xE8\xA1\xA8").has_value());
   EXPECT_FALSE(names.Add("\xE7\xA4\xBA").has_value());
+}
+
+// exFAT folds the case of letters beyond ASCII as well.
+TEST(CaseFoldKeyTest, FoldsTheCaseOfLettersBeyondAscii) {
+  EXPECT_EQ(CaseFoldKey("\xCE\xA3" "1"), CaseFoldKey("\xCF\x83" "1"));  // Sigma, sigma
+  EXPECT_EQ(CaseFoldKey("\xD0\x94"), CaseFoldKey("\xD0\xB4"));           // De, de
+  EXPECT_EQ(CaseFoldKey("HQ270P"), CaseFoldKey("hq270p"));
+  EXPECT_NE(CaseFoldKey("a"), CaseFoldKey("b"));
 }
 
 }  // namespace

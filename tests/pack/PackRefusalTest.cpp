@@ -270,6 +270,12 @@ TEST_P(PackUsageTest, IsBadUsage) {
   const app_testing::ToolRun run = Pack(GetParam().arguments, root.path(), root.path());
   EXPECT_EQ(run.status, 2) << run.standardError;
   EXPECT_EQ(run.standardOutput, "");
+  // With --json, a CI that reads standard output learns why as well.
+  std::vector<std::string> json = {"--json"};
+  json.insert(json.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  const app_testing::ToolRun inJson = Pack(json, root.path(), root.path());
+  EXPECT_EQ(inJson.status, 2);
+  EXPECT_NE(inJson.standardOutput.find("\"outcome\": \"bad-usage\""), std::string::npos) << inJson.standardOutput;
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, PackUsageTest,
@@ -287,6 +293,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, PackUsageTest,
                                                  testing_support::WriteFile(root / "out", "x");
                                                }},
                                          Usage{"OutputInAMissingFolder", {"source", "missing/out"}},
+                                         // The next pack would take the package in with a model.
+                                         Usage{"OutputInsideTheSource", {"source", "source/P/A/out"}},
                                          Usage{"SourceOfTakeOverNotEmpty",
                                                {"--from", "package", "source"}}),
                          [](const auto& info) { return info.param.name; });

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,7 +93,17 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   const std::vector<char*> argv = PointerArray(argvStrings);
   const std::vector<char*> envp = PointerArray(envStrings);
   pid_t child = 0;
-  if (posix_spawn(&child, program.c_str(), actions.get(), nullptr, argv.data(), envp.data()) != 0)
+  // The packing holds back the signals that would end it (see main); the
+  // check it runs takes them as it always does.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  const int spawned = posix_spawn(&child, program.c_str(), actions.get(), &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  if (spawned != 0)
     return run;
   run.started = true;
   out.write = platform::Descriptor();

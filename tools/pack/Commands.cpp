@@ -1,5 +1,8 @@
 #include "tools/pack/Commands.h"
 
+#include <signal.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -41,6 +44,29 @@ bool AnyFailed(const std::vector<CheckResult>& checks) {
   return false;
 }
 
+// Whether `path` is `folder` or lies below it, as the system resolves both
+// (the part of `path` not made yet taken as written).
+bool Inside(const std::string& path, const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path inner = std::filesystem::weakly_canonical(path, error);
+  if (error) return false;
+  const std::filesystem::path outer = std::filesystem::weakly_canonical(folder, error);
+  if (error) return false;
+  const auto [end, at] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+  return end == outer.end();
+}
+
+// Whether a signal that ends a run (held back while the packing works) has
+// come.
+bool SignalPending() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    if (sigismember(&pending, signal) == 1) return true;
+  }
+  return false;
+}
+
 // The output folder named in the report: absolute, as the author may
 // have given it relative.
 std::string Absolute(const std::string& path) {
@@ -53,9 +79,16 @@ std::string Absolute(const std::string& path) {
 
 int PackSource(const std::string& source, const std::string& package,
                const CommandSettings& settings) {
-  const std::string why = WhyNotOutputFolder(package);
+  std::string why = WhyNotOutputFolder(package);
   if (!why.empty()) {
-    Write(stderr, kProgram + why + ": OUTPUT must not exist yet, or be an empty folder\n");
+    why += ": OUTPUT must not exist yet, or be an empty folder";
+  } else if (Inside(package, source)) {
+    // The next pack would take the package in as part of a model.
+    why = package + " lies inside SOURCE: OUTPUT must lie elsewhere";
+  }
+  if (!why.empty()) {
+    Write(stderr, kProgram + why + "\n");
+    if (settings.json) Write(stdout, BadUsageJson(why));
     return kBadUsage;
   }
   PackReport report;
@@ -96,6 +129,12 @@ int PackSource(const std::string& source, const std::string& package,
     report.outcome = "check-failed";
     return Finish(report, settings, kRefused);
   }
+  // A signal held back meanwhile (see main) ends the packing here, before
+  // OUTPUT is touched.
+  if (SignalPending()) {
+    report.problems.push_back({"interrupted", package, "is not written: the packing was interrupted"});
+    return Finish(report, settings, kRefused);
+  }
   const std::string failed = WriteOutputFolder(package, *files);
   if (!failed.empty()) {
     report.problems.push_back({"output-not-written", package, failed});
@@ -110,6 +149,7 @@ int TakeOver(const std::string& package, const std::string& source,
   const std::string why = WhyNotOutputFolder(source);
   if (!why.empty()) {
     Write(stderr, kProgram + why + ": SOURCE must not exist yet, or be an empty folder\n");
+    if (settings.json) Write(stdout, BadUsageJson(why + ": SOURCE must not exist yet, or be an empty folder"));
     return kBadUsage;
   }
   PackReport report;

@@ -1,6 +1,11 @@
 #include "tools/pack/NameRules.h"
 
+#include <locale.h>
+#include <wctype.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/TextEncoding.h"
 #include "tools/pack/NarrowForms.h"
@@ -29,6 +34,27 @@ std::size_t FindControl(std::string_view name) {
 // A lead byte of a two-byte character in Shift_JIS, Big5 or GBK.
 bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
+// The length of the UTF-8 character that begins with `lead`.
+std::size_t Utf8Length(unsigned char lead) {
+  return lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+}
+
+// A character of `name` (UTF-8) that some legacy character set writes as a
+// separator byte on its own (the yen sign as 0x5C under Shift_JIS and
+// EUC-JP), and that set; nullopt where there is none.
+std::optional<std::pair<std::string, const char*>> FindSeparatorInLocale(std::string_view name) {
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t length = std::min(Utf8Length(static_cast<unsigned char>(name[at])), name.size() - at);
+    const std::string_view character = name.substr(at, length);
+    at += length;
+    if (length == 1) continue;
+    for (const NarrowForm& form : NarrowForms(character)) {
+      if (form.bytes == "\\" || form.bytes == "/") return std::make_pair(std::string(character), form.characterSet);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<NameRefusal> CheckName(std::string_view name) {
@@ -55,6 +81,16 @@ std::optional<NameRefusal> CheckName(std::string_view name) {
                        "holds a control character (" +
                            ByteText(static_cast<unsigned char>(name[control])) +
                            "), which FAT and exFAT stores refuse and messages cannot show"};
+  }
+  if (const auto separator = FindSeparatorInLocale(name)) {
+    return NameRefusal{"name-separator-in-locale",
+                       "holds the character " + separator->first + ", which " + separator->second +
+                           " writes as a folder separator: under that locale the tool would split the name there"};
+  }
+  if (!name.empty() && (name.back() == '.' || name.back() == ' ')) {
+    return NameRefusal{"name-refused-by-fat",
+                       "ends in a dot or a blank, which a store on FAT or exFAT drops: it would become another "
+                       "name there"};
   }
   const std::size_t forbidden = name.find_first_of("\"*:<>?|");
   if (forbidden != std::string_view::npos) {
@@ -83,8 +119,36 @@ std::optional<NameRefusal> CheckEntryName(std::string_view entryName) {
 }
 
 std::string CaseFoldKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  // Letters beyond ASCII too (exFAT folds the case of every letter): each
+  // UTF-8 character lowered as the C.UTF-8 locale lowers it.
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  std::string key;
+  for (std::size_t at = 0; at < name.size();) {
+    const unsigned char lead = static_cast<unsigned char>(name[at]);
+    const std::size_t length = std::min(Utf8Length(lead), name.size() - at);
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(name[at + i]) & 0x3F);
+    const char32_t lowered = utf8 != static_cast<locale_t>(nullptr)
+                                 ? static_cast<char32_t>(::towlower_l(static_cast<wint_t>(code), utf8))
+                                 : (code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code);
+    if (lowered == code || length == 1) {
+      key.append(name.substr(at, length));
+      if (length == 1) key.back() = static_cast<char>(lowered);
+    } else if (lowered < 0x800) {
+      key += static_cast<char>(0xC0 | (lowered >> 6));
+      key += static_cast<char>(0x80 | (lowered & 0x3F));
+    } else if (lowered < 0x10000) {
+      key += static_cast<char>(0xE0 | (lowered >> 12));
+      key += static_cast<char>(0x80 | ((lowered >> 6) & 0x3F));
+      key += static_cast<char>(0x80 | (lowered & 0x3F));
+    } else {
+      key += static_cast<char>(0xF0 | (lowered >> 18));
+      key += static_cast<char>(0x80 | ((lowered >> 12) & 0x3F));
+      key += static_cast<char>(0x80 | ((lowered >> 6) & 0x3F));
+      key += static_cast<char>(0x80 | (lowered & 0x3F));
+    }
+    at += length;
+  }
   return key;
 }
 

@@ -204,4 +204,8 @@ std::string RenderProblems(const PackReport& report) {
   return out;
 }
 
+std::string BadUsageJson(const std::string& why) {
+  return "{\n  \"schema\": 1,\n  \"outcome\": \"bad-usage\",\n  \"reason\": " + check::Json(why) + "\n}\n";
+}
+
 }  // namespace pack

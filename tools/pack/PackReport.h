@@ -28,6 +28,8 @@ struct PackReport {
 };
 
 std::string RenderJson(const PackReport& report);
+// The JSON document of bad usage: why, for a CI that reads only that.
+std::string BadUsageJson(const std::string& why);
 
 // The summary of a run that succeeded.
 std::string RenderSummary(const PackReport& report);
