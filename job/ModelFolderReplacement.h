@@ -35,15 +35,17 @@ bool IsTransientName(const std::string& name);
 // copy where a mark says it is complete; each other new copy is removed, and
 // each old folder too, unless its model's own folder is missing; the old
 // folder is then the model's last complete folder and is put back. Nothing
-// else is touched. A leftover that cannot be cleared stays; it never counts
-// as installed.
+// else is touched. A leftover that cannot be cleared stays (a mark that no
+// run of root's or this user's made, say); it never counts as installed.
 void ClearLeftovers(platform::Host& host, const std::string& makerFolder);
 
 // Makes `source` (a folder) the folder `model` inside `makerFolder` (a path
 // ending with a separator), creating the maker folder and its parents when
 // missing. Leftovers of an interrupted earlier replacement of the same model
 // are cleared first; an old folder left where the model's own folder is
-// missing is put back instead, as it is the model's last complete folder. `model` must be a single folder name.
+// missing is put back instead, as it is the model's last complete folder.
+// `model` must be a single folder name. Where the file system cannot move
+// the folder, a model is replaced, or placed anew, by content.
 //
 // False when anything fails before the swap: the model's folder is then as it
 // was (or still absent) and no new copy is left behind. A file or link at the
