@@ -28,6 +28,7 @@
 
 #include "platform/Language.h"
 #include "platform/FolderDescriptors.h"
+#include "platform/FolderMoving.h"
 #include "platform/LinuxHost.h"
 #include "platform/LockFileAccess.h"
 #include "platform/TerminalMessage.h"
@@ -92,7 +93,11 @@ Descriptor OpenLockFile(int folder, bool mayMake) {
     const int error = errno;
     struct stat info{};
     const bool plain = file.valid() && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
-    if (plain && (!mayMake || OnlyTheFolderWritersMayOpen(file.get(), folder))) return file;
+    // A file system that keeps no owners or bits (FAT) lets everyone who
+    // reaches it open everything: there the file's access tells nothing.
+    if (plain && (!mayMake || KeepsNoOwners(file.get()) || OnlyTheFolderWritersMayOpen(file.get(), folder))) {
+      return file;
+    }
     if (!mayMake || (!file.valid() && error == EACCES)) break;
     // Anything else under the lock file's name (a link, a named pipe, a
     // folder, a second name of some file, or a file that a reader of the
