@@ -191,6 +191,9 @@ expect real-broken "ws4=failed:HQ-Pro.lmf"
 play again "$here/site.yml" --tags lumora_apply --diff
 expect again ws1=ok ws2=ok ws3=ok ws4=failed
 
+play typo "$here/typo.yml" --limit ws1
+expect typo "ws1=failed:/var/tmp/lumora-monitor-pakcage is not an existing folder"
+
 play info "$here/info.yml"
 grep -q '^ "failures": 0' "$work/info.json" || fail "the info module failed"
 for host in ws1 ws2 ws3; do

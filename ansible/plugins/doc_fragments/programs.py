@@ -15,6 +15,7 @@ options:
     description:
       - The product records folder (C(LUMORA_PRODUCT_RECORDS)).
       - When omitted, the tool's default, C(/var/lib/lumora/product-records).
+      - A value that is not an existing folder fails the task, naming it, before anything runs.
     type: path
   check:
     description:

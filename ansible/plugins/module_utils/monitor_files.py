@@ -7,6 +7,7 @@ from __future__ import absolute_import, division, print_function
 __metaclass__ = type
 
 import json
+import os
 
 # Report codes of the lines that say a model is installed.
 INSTALL_CODES = ("model-installed-new", "model-replaced")
@@ -16,6 +17,18 @@ def check_environment(records):
     """The environment the tool and the check run with: the records folder
     where one is given, else the tool's own default."""
     return {"LUMORA_PRODUCT_RECORDS": records} if records else {}
+
+
+def require_folders(module, **folders):
+    """Fails the module, before anything runs, for each option (name=value,
+    value None where not given) that does not name an existing folder: a
+    mistyped path must never run the tool elsewhere, nor read other records."""
+    for option, folder in sorted(folders.items()):
+        if folder is not None and not os.path.isdir(folder):
+            module.fail_json(msg="%s %s is not an existing folder on this host: nothing was run" % (option, folder),
+                             problems=[{"code": "%s-not-a-folder" % option, "object": folder, "cause": None,
+                                        "text": "%s is not an existing folder" % folder,
+                                        "remedy": "Correct the %s option." % option}])
 
 
 def run_json(module, command, cwd, records):

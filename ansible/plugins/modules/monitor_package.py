@@ -24,6 +24,7 @@ options:
   path:
     description:
       - The package folder on the managed host, holding C(LumoraMonitorFileInfo.xml) and its monitor files.
+      - A path that is not an existing folder fails the task, naming it, before anything runs.
     type: path
     required: true
   extract_only:
@@ -119,7 +120,7 @@ exit_status:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.lumora.monitor_files.plugins.module_utils.monitor_files import (
-    INSTALL_CODES, check_environment, installed, report_lines, run_json)
+    INSTALL_CODES, check_environment, installed, report_lines, require_folders, run_json)
 
 SWITCHES = {"none": [], "main": ["/ec"], "second": ["/ep"]}
 
@@ -183,6 +184,7 @@ def main():
     )
     path = module.params["path"]
     records = module.params["records"]
+    require_folders(module, path=path, records=records)
     switches = SWITCHES[module.params["extract_only"]]
     tool = module.get_bin_path(module.params["tool"], required=True)
     check = module.get_bin_path(module.params["check"], required=True)

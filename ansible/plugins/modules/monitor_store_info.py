@@ -76,7 +76,7 @@ products:
 """
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible_collections.lumora.monitor_files.plugins.module_utils.monitor_files import installed
+from ansible_collections.lumora.monitor_files.plugins.module_utils.monitor_files import installed, require_folders
 
 
 def main():
@@ -87,6 +87,7 @@ def main():
         ),
         supports_check_mode=True,
     )
+    require_folders(module, records=module.params["records"])
     check = module.get_bin_path(module.params["check"], required=True)
     module.exit_json(changed=False, products=installed(module, check, module.params["records"])["products"])
 
