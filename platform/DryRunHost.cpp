@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/FolderMoving.h"
+#include "platform/MemoryInputFile.h"
 #include "platform/NarrowText.h"
 #include "platform/PackageFolder.h"
 #include "platform/PathPlace.h"
@@ -60,32 +61,6 @@ std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-// A file read whole when it is opened: the run reads monitor files a byte at
-// a time, which in memory costs nothing.
-class MemoryInputFile : public InputFile {
- public:
-  explicit MemoryInputFile(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::ptrdiff_t Read(void* buffer, std::size_t size) override {
-    const std::size_t count = std::min(size, bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, count);
-    position_ += count;
-    return static_cast<std::ptrdiff_t>(count);
-  }
-  bool Seek(std::uint64_t offset) override {
-    if (offset > bytes_.size()) return false;
-    position_ = static_cast<std::size_t>(offset);
-    return true;
-  }
-  bool Size(std::uint64_t& size) override {
-    size = bytes_.size();
-    return true;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t position_ = 0;
-};
 
 // Files up to this size are read whole; larger ones are read as they are.
 constexpr std::uint64_t kReadWholeLimit = std::uint64_t{16} << 20;

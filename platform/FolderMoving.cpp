@@ -39,10 +39,17 @@ struct Mount {
   std::string options;  // the super block's
 };
 
-// The mount that `path` (resolved) lies in: the one with the longest mount
-// point that is `path` or a folder above it.
-Mount MountOf(const std::string& path) {
-  Mount found;
+// One line of /proc/self/mountinfo: the mount's id, its mount point (its
+// escapes undone), its type and its super block's options.
+struct MountLine {
+  std::string id;
+  std::string point;
+  std::string type;
+  std::string options;
+};
+
+std::vector<MountLine> MountLines() {
+  std::vector<MountLine> mounts;
   std::ifstream mountinfo("/proc/self/mountinfo");
   std::string line;
   while (std::getline(mountinfo, line)) {
@@ -52,9 +59,18 @@ Mount MountOf(const std::string& path) {
     std::size_t dash = 0;
     while (dash < words.size() && words[dash] != "-") ++dash;
     if (words.size() < 5 || dash + 3 >= words.size()) continue;
-    const std::string point = Unescaped(words[4]);
-    const bool holds = point == "/" || path == point || path.starts_with(point + "/");
-    if (holds && point.size() >= found.point.size()) found = {point, words[dash + 1], words[dash + 3]};
+    mounts.push_back({words[0], Unescaped(words[4]), words[dash + 1], words[dash + 3]});
+  }
+  return mounts;
+}
+
+// The mount that `path` (resolved) lies in: the one with the longest mount
+// point that is `path` or a folder above it.
+Mount MountOf(const std::string& path) {
+  Mount found;
+  for (const MountLine& mount : MountLines()) {
+    const bool holds = mount.point == "/" || path == mount.point || path.starts_with(mount.point + "/");
+    if (holds && mount.point.size() >= found.point.size()) found = {mount.point, mount.type, mount.options};
   }
   return found;
 }
@@ -83,18 +99,10 @@ FolderMoving OnOverlay(const std::string& path) {
   return seen ? FolderMoving::kExchanges : FolderMoving::kCannotBeMoved;
 }
 
-// The type of the mount with the id `mountId`, as /proc/self/mountinfo
-// names it ("" when unknown).
+// The type of the mount with the id `mountId` ("" when unknown).
 std::string MountTypeById(const std::string& mountId) {
-  std::ifstream mountinfo("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(mountinfo, line)) {
-    std::istringstream fields(line);
-    std::vector<std::string> words;
-    for (std::string word; fields >> word;) words.push_back(word);
-    std::size_t dash = 0;
-    while (dash < words.size() && words[dash] != "-") ++dash;
-    if (!words.empty() && words[0] == mountId && dash + 1 < words.size()) return words[dash + 1];
+  for (const MountLine& mount : MountLines()) {
+    if (mount.id == mountId) return mount.type;
   }
   return "";
 }

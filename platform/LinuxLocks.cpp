@@ -37,33 +37,6 @@
 namespace platform {
 namespace {
 
-class HeldLock : public FolderLock {
- public:
-  HeldLock() = default;
-  // `removes`: the lock file goes before the lock is let go.
-  HeldLock(Descriptor folder, Descriptor file, bool removes)
-      : folder_(std::move(folder)), file_(std::move(file)), removes_(removes) {}
-  ~HeldLock() override {
-    if (!removes_ || !file_.valid()) return;
-    // Only while the name still stands for the file held: a file someone
-    // put in its place is not this lock's to remove.
-    struct stat held;
-    struct stat named;
-    if (::fstat(file_.get(), &held) == 0 &&
-        ::fstatat(folder_.get(), kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-      ::unlinkat(folder_.get(), kLockFileName, 0);
-    }
-  }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-
- private:
-  Descriptor folder_;
-  Descriptor file_;  // closing it releases the lock
-  bool removes_ = false;
-};
-
 // True when the open lock file `file` is still the one named kLockFileName
 // in `folder`, with no other name: a holder that let go removed it first,
 // and a lock on a removed file keeps no one out.
@@ -74,6 +47,28 @@ bool IsStillTheLockFile(int folder, int file) {
          ::fstatat(folder, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
 }
+
+class HeldLock : public FolderLock {
+ public:
+  HeldLock() = default;
+  // `removes`: the lock file goes before the lock is let go.
+  HeldLock(Descriptor folder, Descriptor file, bool removes)
+      : folder_(std::move(folder)), file_(std::move(file)), removes_(removes) {}
+  ~HeldLock() override {
+    if (!removes_ || !file_.valid()) return;
+    // Only while the name still stands for the file held: a file someone
+    // put in its place is not this lock's to remove.
+    if (IsStillTheLockFile(folder_.get(), file_.get())) ::unlinkat(folder_.get(), kLockFileName, 0);
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  Descriptor folder_;
+  Descriptor file_;  // closing it releases the lock
+  bool removes_ = false;
+};
+
 
 // The lock file of the open folder `folder`, made where it is missing and
 // `mayMake` allows. Invalid when it cannot be had: this user may not make

@@ -35,8 +35,8 @@ struct Component {
   bool ofLink;  // from a link's target rather than the path itself
 };
 
-}  // namespace
-
+// Whether the entry `name` of the open folder `folder` is a link that no one
+// but this user or root can have made.
 bool IsTrustedLink(int folder, const char* name) {
   struct stat link;
   struct stat parent;
@@ -47,6 +47,8 @@ bool IsTrustedLink(int folder, const char* name) {
   const bool othersMayRename = (parent.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (parent.st_mode & S_ISVTX) == 0;
   return IsTrustedOwner(link.st_uid) && IsTrustedOwner(parent.st_uid) && !othersMayRename;
 }
+
+}  // namespace
 
 Descriptor WalkTrustedFolders(int start, const std::vector<std::string_view>& components) {
   std::deque<Component> pending;

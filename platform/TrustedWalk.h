@@ -20,8 +20,4 @@ namespace platform {
 // component is missing, not a folder, or a link that is not trusted.
 Descriptor WalkTrustedFolders(int start, const std::vector<std::string_view>& components);
 
-// Whether the entry `name` of the open folder `folder` is a link that no one
-// but this user or root can have made.
-bool IsTrustedLink(int folder, const char* name);
-
 }  // namespace platform
