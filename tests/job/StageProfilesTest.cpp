@@ -196,13 +196,31 @@ std::uint64_t BytesBelow(const fs::path& folder) {
   return total;
 }
 
+// "P<i>", built by appending: g++ 12 at -O3 warns falsely about
+// `"literal" + std::string&&` (-Wrestrict).
+std::string ProfileName(int i) {
+  std::string name = "P";
+  name += std::to_string(i);
+  return name;
+}
+
+// A profile P<i> staged from `monitorFile`.
+std::string ProfileOf(const std::string& monitorFile, int i) {
+  std::string profile = "<profile name=\"";
+  profile += ProfileName(i);
+  profile += "\" src=\"";
+  profile += monitorFile;
+  profile += "\"/>";
+  return profile;
+}
+
 // Any number of profiles may name the same monitor file, and each unpacks
 // it anew: what a run unpacks from all its archives together is bounded,
 // not only what one archive unpacks. The archive that would take the run
 // past the bound gets nothing written.
 TEST_F(JobStageProfiles, ARunUnpacksNoMoreThanItsBoundFromAllItsArchives) {
   std::string description;
-  for (int i = 0; i < 6; ++i) description += "<profile name=\"P" + std::to_string(i) + "\" src=\"m.lmf\"/>";
+  for (int i = 0; i < 6; ++i) description += ProfileOf("m.lmf", i);
   fixture.WriteDescription(description);
   fixture.WriteMonitorFile("m.lmf", std::vector<ZipEntry>{{"M/zeros.bin", std::string(6u << 20, '\0')}});
   EXPECT_EQ(Stage(1), 0);
@@ -215,7 +233,7 @@ TEST_F(JobStageProfiles, ARunUnpacksNoMoreThanItsBoundFromAllItsArchives) {
 // every staging folder, archive copy and entry counts.
 TEST_F(JobStageProfiles, ManyProfilesOfNothingStopAtTheBoundToo) {
   std::string description;
-  for (int i = 0; i < 600; ++i) description += "<profile name=\"P" + std::to_string(i) + "\" src=\"m.lmf\"/>";
+  for (int i = 0; i < 600; ++i) description += ProfileOf("m.lmf", i);
   fixture.WriteDescription(description);
   fixture.WriteMonitorFile("m.lmf", std::vector<ZipEntry>{{"M/a.txt", "a"}});
   MonitorFileJob job = fixture.MakeJob(1);
@@ -223,10 +241,10 @@ TEST_F(JobStageProfiles, ManyProfilesOfNothingStopAtTheBoundToo) {
   EXPECT_EQ(job.StageProfiles(), 0);
   // 32 MiB holds fewer than 500 archive copies of 64 KiB each.
   int copies = 0;
-  for (int i = 0; i < 600; ++i) copies += fs::exists(fixture.packageFolder() / ("P" + std::to_string(i)) / "m.lmf.zip");
+  for (int i = 0; i < 600; ++i) copies += fs::exists(fixture.packageFolder() / ProfileName(i) / "m.lmf.zip");
   EXPECT_GT(copies, 400);
   EXPECT_LT(copies, 500);
-  EXPECT_FALSE(fs::exists(fixture.packageFolder() / "P599" / "m.lmf.zip"));
+  EXPECT_FALSE(fs::exists(fixture.packageFolder() / ProfileName(599) / "m.lmf.zip"));
 }
 
 }  // namespace
