@@ -5,11 +5,14 @@
 // the real machine through the Linux host. What the run would write below the
 // package folder (its staging folders, the archive copies, the unpacked
 // files) is written into a private shadow folder instead and read back from
-// there; what it would write elsewhere (the profile store) is judged against
-// the real folders (do they exist, may this user write them) and answered,
-// never done. Locks are waited for as the run would wait (another run in
-// progress is never judged), messages are recorded, and the write pause is
-// skipped.
+// there. What it would write elsewhere (the profile stores) is judged against
+// the real folders (do they exist, may this user change them, will the file
+// system refuse it) and answered, never done; what it would copy there is
+// copied into the shadow folder and read back from there, so that each later
+// step, and the other product's run over the same store, sees what the run
+// before it would have written (see StoreOverlay). Locks are waited for as
+// the run would wait (another run in progress is never judged), messages are
+// recorded, and the write pause is skipped.
 
 #include <functional>
 #include <map>
@@ -19,6 +22,7 @@
 
 #include "platform/Host.h"
 #include "platform/LinuxHost.h"
+#include "platform/StoreOverlay.h"
 
 namespace platform {
 
@@ -33,9 +37,10 @@ class DryRunHost : public Host {
  public:
   using ExplanationSink = std::function<void(const Explanation&)>;
 
-  // `shadowFolder` must exist, be empty and lie outside the package folder
-  // (the current directory). Explanations, the logic's and the host's own,
-  // go to `sink`.
+  // `shadowFolder` must exist, be empty, lie outside the package folder (the
+  // current directory) and be private to this user (LinuxHost's
+  // AddPrivateFolder). Explanations, the logic's and the host's own, go to
+  // `sink`.
   DryRunHost(LinuxHost& real, std::string shadowFolder, ExplanationSink sink);
 
   const std::vector<RecordedMessage>& messages() const { return messages_; }
@@ -87,38 +92,43 @@ class DryRunHost : public Host {
   };
   Place Locate(const std::string& path) const;
   Place Parent(const Place& place) const;
+  // What stands at a place elsewhere: as the overlay has it, else as it is.
+  StoreOverlay::Entry StoreEntry(const Place& place);
   bool ExistsAt(const Place& place);
-  // Whether the run would have made what stands at `place` (elsewhere).
-  bool MadeByRun(const Place& place) const;
   bool IsFolderAt(const Place& place);
-  // Whether this user may add and remove entries in the folder `place`; when
-  // not, explains why with `code` about `object`.
-  bool MayWriteIn(const Place& folder, std::string_view code, const std::string& object);
-  // Whether the folder `place` belongs in exists and this user may write it;
-  // when not, explains why about `path`.
-  bool MayWriteInParent(const Place& place, const std::string& path);
+  // Whether the run would have made what stands at `place` (elsewhere).
+  bool MadeByRun(const Place& place);
+  // The real path whose file system decides on a change at `place`, or ""
+  // where the run made what stands there (then nothing refuses it).
+  std::string RealPathOf(const Place& place);
+  // Whether the run may add an entry to the folder `folder`; when not,
+  // explains why, the refusal of the system about `object`.
+  bool MayAddIn(const Place& folder, const std::string& object);
+  // Whether the run may remove or rename what stands at `place` (and, with
+  // `tree`, everything below it); when not, explains why about `object`.
+  bool MayTakeOut(const Place& place, const std::string& object, bool tree);
+  // Whether the folder `place` belongs in exists and this user may add to
+  // it; when not, explains why about `path`.
+  bool MayAddInParent(const Place& place, const std::string& path);
   // The same, and nothing stands at `place` yet.
   bool MayMakeNew(const Place& place, const std::string& path);
-  // Whether a real tree could be removed entirely by this user.
-  bool MayRemoveTree(const std::string& systemPath, std::string& blocking);
   // Takes `relative` (made by this run below the package folder) into the
   // shadow.
   bool MakeShadowParents(const std::string& relative);
   // Records `relative` as made by this run: it is served from the shadow.
   void MarkMadeByRun(const std::string& relative);
-  void SetElsewhere(const std::string& path, bool exists, bool folder);
+  // A new folder of the shadow for a copy into a store.
+  std::string NewStoreCopy();
 
   LinuxHost& real_;
-  std::string shadow_;
+  std::string shadow_;        // the shadow of the package folder
+  std::string storeCopies_;   // the copies into stores
+  std::size_t copiesMade_ = 0;
   std::string package_;  // the package folder's path; empty when unknown
   ExplanationSink sink_;
   std::set<std::string> shadowRoots_;  // below the package folder, made by this run
   std::set<std::string> removed_;      // below the package folder, removed by this run
-  struct State {
-    bool exists;
-    bool folder;
-  };
-  std::map<std::string, State> elsewhere_;  // what the run would have made or removed elsewhere
+  StoreOverlay overlay_;               // what the run would have done elsewhere
   std::vector<RecordedMessage> messages_;
   std::string standardOutput_;
   bool metRun_ = false;

@@ -1,5 +1,7 @@
 #include "tests/support/TempFolder.h"
 
+#include "tests/support/FileAttributes.h"
+
 #include <stdlib.h>
 
 #include <fstream>
@@ -16,7 +18,9 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() {
   std::error_code error;
-  // Restore permissions that a test may have taken away, then remove.
+  // Restore the attributes and permissions that a test may have taken
+  // away, then remove.
+  ClearFileAttributes(path_);
   for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
        !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
     if (it->is_directory(error) && !it->is_symlink(error)) {
