@@ -18,6 +18,7 @@
 
 #include "tests/app/CheckAgreement.h"
 #include "tests/app/ToolWorkspace.h"
+#include "tests/support/FileAttributes.h"
 #include "tools/MonitorFileFormat.h"
 
 namespace app_testing {
@@ -184,6 +185,16 @@ const std::vector<ReportCase>& Cases() {
       {"FileWhereTheModelFolderBelongs",
        [](ToolWorkspace& w) { testing_support::WriteFile(w.mainStore() / "A", "not a folder"); },
        "model-folder-not-a-folder", "", "", 1},
+      // The attribute refuses even root: the check looks at it before the
+      // run would meet it in the exchange.
+      {"ModelFolderImmutable",
+       [](ToolWorkspace& w) {
+         testing_support::WriteFile(w.mainStore() / "A" / "montype.xml", "<M><ProfileVersion>1</ProfileVersion></M>");
+         if (!testing_support::SetFileAttribute(w.mainStore() / "A", testing_support::FileAttribute::kImmutable, true)) {
+           GTEST_SKIP() << "the temporary folder's file system or this user cannot set attributes";
+         }
+       },
+       "attribute-refuses", "HALVOR ONA/A", "immutable", 1},
       {"PackageFolderReadOnly", [](ToolWorkspace&) {}, "staging-folder-not-made", "P", "Permission denied", 1, true},
       {"StoreNotWritable",
        [](ToolWorkspace& w) {
@@ -327,6 +338,10 @@ const std::map<std::string, Remedy>& Remedies() {
          EditDescription(w, [&detail](std::string xml) {
            return "<?xml version=\"1.0\" encoding=\"" + detail + "\"?>\n" + xml;
          });
+       }},
+      // "If the run is to replace it, take the attribute away as root: chattr -R -i -a '{object}'"
+      {"attribute-refuses", [](World&, const std::string& object, const std::string&) {
+         testing_support::ClearFileAttributes(object);
        }},
       // "Give each profile the name of a folder inside the package folder."
       {"profile-name-refused", [](World& w, const std::string& object, const std::string&) {
@@ -474,6 +489,7 @@ TEST_P(CheckReport, NamesTheCauseAgreesWithTheToolAndItsRemedyWorks) {
   workspace.WritePackageInfo(kDescription);
   workspace.WriteMonitorFile("P.lmf", kEntries);
   c.make(workspace);
+  if (IsSkipped()) return;
   if (c.asNobody) {
     // Everyone may read and enter the workspace (it lies in the temporary
     // folder, which everyone may enter); only its owners may write it.

@@ -183,6 +183,15 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
        {LineKind::kProblem,
         "A run of the tool was working in {object} while the check looked, and kept on past the check's waits.",
         "Run the check again once that run has ended."}},
+      {"attribute-refuses",
+       {LineKind::kProblem,
+        "{object} is marked {detail} (a file attribute): the system refuses to change or remove it, even for root.",
+        "If the run is to replace it, take the attribute away as root: `chattr -R -i -a '{object}'` (`lsattr -d` "
+        "shows it); set it again afterwards where it was meant."}},
+      {"read-only-mount",
+       {LineKind::kProblem, "{object} lies on a file system mounted read-only.",
+        "Mount that file system for writing (`findmnt -T '{object}'` names it; `mount -o remount,rw` on its mount "
+        "point), or leave this host out."}},
       {"store-link-refused",
        {LineKind::kProblem,
         "{object} is reached through a symbolic link that someone other than this user or root may have put "
