@@ -10,6 +10,7 @@
 #include "platform/DryRunFiles.h"
 #include "platform/DryRunPaths.h"
 #include "platform/MemoryInputFile.h"
+#include "platform/NarrowText.h"
 #include "platform/PackageFolder.h"
 #include "platform/PathPlace.h"
 #include "platform/WriteRefusals.h"
@@ -67,7 +68,9 @@ DryRunHost::Place DryRunHost::Locate(const std::string& path) const {
   const PathPlace placed = PlacePath(path, package_);
   if (placed.kind != PathKind::kBelow) {
     place.side = Side::kElsewhere;
-    place.system = Normalized(placed.native);
+    // One folder reached by two spellings (a link to the install location,
+    // say) is one place: what one run wrote there, the other sees.
+    place.system = dry_run::ThroughRealFolders(Normalized(placed.native));
     return place;
   }
   std::vector<std::string_view> components;
@@ -218,7 +221,11 @@ bool DryRunHost::MayMakeNew(const Place& place, const std::string& path) {
   }
   // Below a store the run reaches only what its host can: nothing below a
   // missing install location, nothing past a link it does not follow.
-  if (place.side == Side::kElsewhere && !MadeByRun(Parent(place)) && !real_.CanReach(place.given)) {
+  // A path that ends in a separator names the folder itself, which is not
+  // there yet: its parent is what must be reached.
+  std::string reached = place.given;
+  while (reached.size() > 1 && EndsInSeparator(reached)) reached.pop_back();
+  if (place.side == Side::kElsewhere && !MadeByRun(Parent(place)) && !real_.CanReach(reached)) {
     Explain({kRefused, path, "the install location does not exist, or a link on the way is not followed"});
     return false;
   }

@@ -1,5 +1,7 @@
 #include "platform/DryRunPaths.h"
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace platform::dry_run {
@@ -42,6 +44,22 @@ std::string ParentOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ThroughRealFolders(const std::string& path) {
+  if (path == "/" || !path.starts_with('/')) return path;
+  std::string rest(1, '/');
+  rest += NameOf(path);
+  for (std::string folder = ParentOf(path);; folder = ParentOf(folder)) {
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+    if (real != nullptr) {
+      const std::string found = real.get();
+      return (found == "/" ? "" : found) + rest;
+    }
+    if (folder == "/") return path;
+    rest.insert(0, NameOf(folder));
+    rest.insert(0, 1, '/');
+  }
 }
 
 }  // namespace platform::dry_run

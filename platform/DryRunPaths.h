@@ -19,4 +19,9 @@ std::string ParentOf(const std::string& path);
 // "/a/b" -> "b".
 std::string NameOf(const std::string& path);
 
+// `path` (absolute, normalized) with the folders above its last name that
+// exist taken as the system finds them, links followed: one spelling for
+// every path to the same place. The last name is kept as it is.
+std::string ThroughRealFolders(const std::string& path);
+
 }  // namespace platform::dry_run

@@ -20,6 +20,7 @@ namespace {
 constexpr std::string_view kReadOnlyMount = "read-only-mount";
 constexpr std::string_view kAttribute = "attribute-refuses";
 constexpr std::string_view kRefused = "host-refused";
+constexpr std::string_view kMountPoint = "mount-point";
 
 // The attributes immutable and append-only of `path` (not followed): from
 // statx where the file system reports them there, else from the flags of
@@ -49,6 +50,12 @@ Attributes AttributesOf(const std::string& path) {
   return attributes;
 }
 
+bool IsMountRoot(const std::string& path) {
+  struct statx info {};
+  return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &info) == 0 &&
+         (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 std::optional<Refusal> AttributeRefusal(const std::string& path, bool appendOnlyRefuses) {
   const Attributes attributes = AttributesOf(path);
   if (attributes.immutable) return Refusal{kAttribute, path, "immutable"};
@@ -76,7 +83,26 @@ std::optional<Refusal> RefusalToTakeOutOf(const std::string& folder) {
   return AttributeRefusal(folder, true);
 }
 
-std::optional<Refusal> RefusalToChange(const std::string& path) { return AttributeRefusal(path, true); }
+std::optional<Refusal> RefusalToChange(const std::string& path) {
+  if (std::optional<Refusal> refusal = AttributeRefusal(path, true)) return refusal;
+  struct stat info {};
+  struct stat folder {};
+  const std::size_t slash = path.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (::lstat(path.c_str(), &info) != 0 || ::lstat(parent.c_str(), &folder) != 0) return std::nullopt;
+  // The system moves and removes no mount point (a bind mount keeps the
+  // device number: the system says so itself where it can).
+  if (S_ISDIR(info.st_mode) && (info.st_dev != folder.st_dev || IsMountRoot(path))) {
+    return Refusal{kMountPoint, path, ""};
+  }
+  // In a sticky folder only the owner of an entry or of the folder (or
+  // root) may take the entry out.
+  const uid_t user = ::geteuid();
+  if ((folder.st_mode & S_ISVTX) != 0 && user != 0 && info.st_uid != user && folder.st_uid != user) {
+    return Refusal{kRefused, path, path + ": " + std::strerror(EPERM) + " (a sticky folder: not this user's)"};
+  }
+  return std::nullopt;
+}
 
 std::optional<Refusal> RefusalToRemoveTree(const std::string& path) {
   if (std::optional<Refusal> refusal = RefusalToChange(path)) return refusal;

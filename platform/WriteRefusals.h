@@ -12,7 +12,7 @@
 namespace platform {
 
 struct Refusal {
-  std::string_view code;  // "read-only-mount", "attribute-refuses" or "host-refused"
+  std::string_view code;  // "read-only-mount", "attribute-refuses", "mount-point" or "host-refused"
   std::string object;     // the path refused
   std::string detail;     // "immutable", "append-only", or the system's words
 };
@@ -25,7 +25,8 @@ std::optional<Refusal> RefusalToAddIn(const std::string& folder);
 std::optional<Refusal> RefusalToTakeOutOf(const std::string& folder);
 
 // What refuses removing or renaming `path` itself (not followed where a
-// link): its own attributes.
+// link): its own attributes, its being a mount point, or a sticky folder
+// it stands in that gives up only its user's entries.
 std::optional<Refusal> RefusalToChange(const std::string& path);
 
 // What refuses removing `path` with everything below it, once it may be

@@ -36,11 +36,20 @@ std::vector<std::string> PlannedInstalls(const std::string& json) {
   return installs;
 }
 
-TEST(OneInstallLocation, TheCheckPlansTheSecondRunOverWhatTheFirstWrites) {
+// The second product's record names the location as the first one's does,
+// or through a link of its own that the run follows.
+class OneInstallLocation : public testing::TestWithParam<bool> {};
+
+TEST_P(OneInstallLocation, TheCheckPlansTheSecondRunOverWhatTheFirstWrites) {
+  const bool throughLink = GetParam();
   ToolWorkspace workspace;
   workspace.InstallMain();
-  workspace.Register(kSecondProductCode,
-                     "InstallLocation=" + (workspace.root() / "lumora").string() + "/\nVersionString=3.0.7\n");
+  fs::path location = workspace.root() / "lumora";
+  if (throughLink) {
+    fs::create_directory_symlink("lumora", workspace.root() / "tessaro");
+    location = workspace.root() / "tessaro";
+  }
+  workspace.Register(kSecondProductCode, "InstallLocation=" + location.string() + "/\nVersionString=3.0.7\n");
   workspace.WriteStandardPackage();
   // A is older in the shared store: Lumora replaces it, and Tessaro Hub then
   // finds it up to date. Z is for Lumora 9 only: Tessaro Hub installs it.
@@ -67,6 +76,9 @@ TEST(OneInstallLocation, TheCheckPlansTheSecondRunOverWhatTheFirstWrites) {
   EXPECT_EQ(PlannedInstalls(again.standardOutput), std::vector<std::string>{"Tessaro Hub model-replaced Z"})
       << again.standardOutput;
 }
+
+INSTANTIATE_TEST_SUITE_P(Spellings, OneInstallLocation, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "ThroughALink" : "AsIs"; });
 
 }  // namespace
 }  // namespace app_testing

@@ -88,7 +88,7 @@ int InOwnMounts(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-TEST(WriteRefusals, AReadOnlyMountRefusesEveryChange) {
+TEST(WriteRefusals, AReadOnlyMountRefusesEveryChangeAndAMountPointStays) {
   TempFolder root;
   const fs::path store = root / "store";
   testing_support::WriteFile(store / "M" / "a.txt", "a");
@@ -98,9 +98,12 @@ TEST(WriteRefusals, AReadOnlyMountRefusesEveryChange) {
         ::mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
       return 77;
     }
+    const std::string model = (store / "M").string();
     const bool refused = Said(platform::RefusalToAddIn(store.string())) == "read-only-mount store " &&
-                         Said(platform::RefusalToTakeOutOf((store / "M").string())) == "read-only-mount M ";
-    return refused ? 0 : 1;
+                         Said(platform::RefusalToTakeOutOf(model)) == "read-only-mount M ";
+    // A folder mounted on itself: same device, yet neither moved nor removed.
+    if (::mount(model.c_str(), model.c_str(), nullptr, MS_BIND, nullptr) != 0) return 77;
+    return refused && Said(platform::RefusalToChange(model)) == "mount-point M " ? 0 : 1;
   });
   if (status == 77) GTEST_SKIP() << "needs a mount namespace of its own (root)";
   EXPECT_EQ(status, 0);

@@ -129,6 +129,13 @@ void ReportBuilder::Take(const platform::Explanation& explanation) {
     Step& step = report_.runs.back().steps.back();
     step.ended = true;
     step.succeeded = explanation.detail == "1";
+    // Only problems fail a run: what went wrong in a step that succeeded
+    // (an old folder that stays, a leftover of another model) is a note.
+    if (step.succeeded) {
+      for (Line& line : step.lines) {
+        if (line.kind == LineKind::kProblem) line.kind = LineKind::kNote;
+      }
+    }
     if (!step.succeeded && report_.failedStep.empty()) {
       report_.failedProduct = report_.runs.back().product;
       report_.failedStep = step.name;

@@ -188,6 +188,9 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
         "{object} is marked {detail} (a file attribute): the system refuses to change or remove it, even for root.",
         "If the run is to replace it, take the attribute away as root: `chattr -R -i -a '{object}'` (`lsattr -d` "
         "shows it); set it again afterwards where it was meant."}},
+      {"mount-point",
+       {LineKind::kProblem, "{object} is a mount point: the system neither moves nor removes it.",
+        "Unmount it (`umount '{object}'`) and mount what it holds elsewhere, or leave this host out."}},
       {"read-only-mount",
        {LineKind::kProblem, "{object} lies on a file system mounted read-only.",
         "Mount that file system for writing (`findmnt -T '{object}'` names it; `mount -o remount,rw` on its mount "
