@@ -18,7 +18,7 @@ NORMAL_PRESET := $(if $(CI),ci,release)
 ASAN_PRESET := $(if $(CI),ci-asan,asan)
 
 # What the programs are built with.
-PACKAGES := cmake ninja-build g++ pkg-config libxml2-dev libzip-dev zlib1g-dev gettext
+PACKAGES := cmake ninja-build g++ pkg-config libxml2-dev libzip-dev zlib1g-dev nettle-dev gettext
 # What the tests need besides: GoogleTest, the zip programs that make the
 # suite's archives of other producers, an independent zip reader for the
 # zip fuzz target's differential check, and an X server of the tests' own

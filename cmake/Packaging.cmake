@@ -74,7 +74,8 @@ if(LMFS_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libxml2 (>= 2.9.14), libzip4 (>= 1.7), zlib1g (>= 1:1.2.0)")
+      "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libnettle8, libstdc++6 (>= 12), libxml2 (>= 2.9.14), libzip4 (>= 1.7),
+      zlib1g (>= 1:1.2.0)")
 endif()
 
 include(CPack)

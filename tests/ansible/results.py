@@ -4,8 +4,12 @@ checks what the Ansible test of the collection asks for.
 
   results.py compare CHECK.json REAL.json HOSTS...   check mode said what the real run did, host by host
   results.py expect RUN.json HOST=changed|ok|failed|skipped[:TEXT]...   each host's outcome of the apply task
+  results.py disk RUN.json HOST INSTALLED.json   the diff's after is what the host's stores hold, as
+                                                 lumora-monitor-file-check --installed --json lists them
 """
+import importlib.util
 import json
+import os
 import sys
 
 TASK = "Apply the monitor package"
@@ -61,9 +65,36 @@ def expect(path, wanted):
     return problems
 
 
+def store_contents():
+    """The collection's own reading of the stores, which the module's diff is made with."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ansible", "plugins", "module_utils",
+                        "store_contents.py")
+    sys.dont_write_bytecode = True  # nothing left beside the collection's source
+    spec = importlib.util.spec_from_file_location("store_contents", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def disk(path, host, installed_path):
+    result = outcomes(path).get(host)
+    if result is None or "diff" not in result:
+        return ["%s: no diff" % host]
+    with open(installed_path, encoding="utf-8") as file:
+        installed = json.load(file)
+    contents = store_contents()
+    held = contents.diff_text(contents.snapshot(installed))
+    if result["diff"]["after"] != held:
+        return ["%s: the diff's after is not what the stores hold:\n after %r\n disk  %r" % (
+            host, result["diff"]["after"], held)]
+    return []
+
+
 def main():
     if sys.argv[1] == "compare":
         problems = compare(sys.argv[2], sys.argv[3], sys.argv[4:])
+    elif sys.argv[1] == "disk":
+        problems = disk(sys.argv[2], sys.argv[3], sys.argv[4])
     else:
         problems = expect(sys.argv[2], sys.argv[3:])
     for problem in problems:

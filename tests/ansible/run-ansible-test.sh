@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The collection lumora.monitor_files on a real Ansible engine with four
+# The collection lumora.monitor_files on a real Ansible engine with seven
 # managed hosts, each a Debian 12 tree of its own reached through its own
 # sshd on a loopback port, in different starting states:
 #
@@ -7,19 +7,27 @@
 #   ws2  older models (HQ270P at ProfileVersion 2, HQ240 at 5)
 #   ws3  up to date (HQ270P at 3, HQ240 at 5)
 #   ws4  older models, and a broken package (a monitor file changed on the way)
+#   ws5  older models, and Tessaro Hub 3.0.7 installed as well (/opt/tessaro),
+#        whose models hold no montype.xml: every run installs them again
+#   ws6  older models, and Tessaro Hub in the same install location as Lumora
+#   ws7  older models, HQ270P's folder immutable (chattr -R +i); left out,
+#        saying so, where the file system of the test's trees cannot do that
 #
 # The example package goes to all of them with the role deploy. Shown:
 # check mode (with --diff) reports, host by host, exactly what the real run
-# then does; a second run is all ok; the broken host fails with the check's
-# cause while the others succeed; the hosts run in parallel (the times of
-# one host and of three); the info module reads the stores; ansible-doc shows
-# the modules; ansible-test sanity passes, with the tests Debian's tools can
-# run. Nothing reaches beyond this machine.
+# then does (changed, ok or failed, and the same diff), and the diff's after
+# is what the stores hold afterwards, read back on the host; a second run is
+# ok wherever the first succeeded, in check mode and for real; the broken and
+# the immutable hosts fail with the cause while the others succeed; the hosts
+# run in parallel (the times of one host and of three); the info module reads
+# the stores; ansible-doc shows the modules; ansible-test sanity passes, with
+# the tests Debian's tools can run. Nothing reaches beyond this machine.
 #
 #   tests/ansible/run-ansible-test.sh BUILD_FOLDER     (make test-ansible)
 #
 # Needs root (chroot, bind mounts). The pristine managed-host tree is kept in
-# LMFS_ANSIBLE_CACHE (default /var/cache/lmfs-ansible).
+# LMFS_ANSIBLE_CACHE (default /var/cache/lmfs-ansible); the hosts' sshd
+# listen on the loopback ports from LMFS_ANSIBLE_PORT on (default 2231).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,8 +45,20 @@ fi
 cache=${LMFS_ANSIBLE_CACHE:-/var/cache/lmfs-ansible}
 pristine=$cache/bookworm-managed
 work=$(mktemp -d /var/tmp/lmfs-ansible-XXXXXX)
-hosts=(ws1 ws2 ws3 ws4)
+hosts=(ws1 ws2 ws3 ws4 ws5 ws6)
 failures=0
+# The model folder that ws7 holds immutable.
+immutable_folder="/opt/lumora/Profile/HALVOR ONA/HQ270P"
+immutable=
+# chattr +i needs a file system that keeps the attribute (ext4, xfs, btrfs).
+if touch "$work/attribute-probe" && chattr +i "$work/attribute-probe" 2> /dev/null; then
+  chattr -i "$work/attribute-probe"
+  hosts+=(ws7)
+  immutable=ws7
+else
+  echo "ansible: ws7 (an immutable model folder) left out: chattr +i does not work in $work"
+fi
+rm -f "$work/attribute-probe"
 
 # Ends every process that runs in the tree $1: its sshd and the sessions
 # that the engine keeps open to it.
@@ -53,6 +73,7 @@ cleanup() {
   for host in "${hosts[@]}"; do
     [ -d "$work/$host" ] || continue
     end_processes_in "$work/$host"
+    [ "$host" != "$immutable" ] || chattr -R -i "$work/$host$immutable_folder" 2> /dev/null
     remove_tree "$work/$host"
   done
   rm -rf "$work"
@@ -69,7 +90,8 @@ fail() {
 # python3 and python3-apt for Ansible's modules, sshd, and what the tool's
 # package depends on, so that installing it needs no network.
 pristine_debian_tree "$pristine" \
-  openssh-server,python3,python3-apt,libxml2,libzip4,zlib1g,libstdc++6,libgcc-s1 "$work/debootstrap.log" || exit 1
+  openssh-server,python3,python3-apt,libxml2,libzip4,libnettle8,zlib1g,libstdc++6,libgcc-s1 "$work/debootstrap.log" ||
+  exit 1
 ssh-keygen -q -t ed25519 -N "" -f "$work/key"
 
 # The store of the demo installation, as the product installed it.
@@ -78,7 +100,14 @@ old_store() {
   cp -r "$root/examples/demo-installation/Profile" "$1/opt/lumora/"
 }
 
-port=2231
+# Tessaro Hub 3.0.7 installed in $2 of the tree $1.
+second_product() {
+  printf 'InstalledProductName=Tessaro Hub\nInstallLocation=%s\nVersionString=3.0.7\n' "$2" \
+    > "$1/var/lib/lumora/product-records/{A07F4E62-9D18-4B3C-8E5A-2C96F1B07D84}.record"
+}
+
+first_port=${LMFS_ANSIBLE_PORT:-2231}
+port=$first_port
 for host in "${hosts[@]}"; do
   tree=$work/$host
   cp -a "$pristine" "$tree"
@@ -94,6 +123,16 @@ for host in "${hosts[@]}"; do
       old_store "$tree"
       sed -i 's|<ProfileVersion>2</ProfileVersion>|<ProfileVersion>3</ProfileVersion>|' \
         "$tree/opt/lumora/Profile/HALVOR ONA/HQ270P/montype.xml" ;;
+    ws5)
+      old_store "$tree"
+      mkdir -p "$tree/opt/tessaro"
+      second_product "$tree" /opt/tessaro/ ;;
+    ws6)
+      old_store "$tree"
+      second_product "$tree" /opt/lumora/ ;;
+    ws7)
+      old_store "$tree"
+      chattr -R +i "$tree$immutable_folder" ;;
   esac
   chroot "$tree" ssh-keygen -A > /dev/null
   chroot "$tree" /usr/sbin/sshd -p "$port" -o ListenAddress=127.0.0.1 -o UsePAM=no \
@@ -106,12 +145,15 @@ done
 cp -r "$package" "$work/broken-package"
 printf 'X' | dd of="$work/broken-package/HQ-Pro.lmf" bs=1 seek=60 conv=notrunc status=none
 
-cat > "$work/inventory.ini" <<INVENTORY
-[workstations]
-ws1 ansible_port=2231
-ws2 ansible_port=2232
-ws3 ansible_port=2233
-ws4 ansible_port=2234 lumora_monitor_files_package=$work/broken-package
+{
+  echo "[workstations]"
+  port=$first_port
+  for host in "${hosts[@]}"; do
+    echo "$host ansible_port=$port$([ $host != ws4 ] || echo " lumora_monitor_files_package=$work/broken-package")"
+    port=$((port + 1))
+  done
+} > "$work/inventory.ini"
+cat >> "$work/inventory.ini" <<INVENTORY
 
 [workstations:vars]
 ansible_host=127.0.0.1
@@ -129,7 +171,7 @@ export ANSIBLE_COLLECTIONS_PATH=$work/collections
 export ANSIBLE_LOCAL_TEMP=$work/tmp
 export ANSIBLE_CALLBACK_PLUGINS=$here/callbacks
 export ANSIBLE_STDOUT_CALLBACK=record
-export ANSIBLE_FORKS=4
+export ANSIBLE_FORKS=8
 export ANSIBLE_HOST_KEY_CHECKING=False
 # Connections kept open belong to this run's hosts alone.
 export ANSIBLE_SSH_CONTROL_PATH_DIR=$work/control
@@ -148,12 +190,23 @@ play() {
 # The median time of the runs $1-1, $1-2 and $1-3.
 seconds() { cat "$work/$1"-[123].seconds | sort -g | sed -n 2p | xargs printf '%.2f'; }
 expect() { "$here/results.py" expect "$work/$1.json" "${@:2}" || fail "$1"; }
+# The diff's after of each host $2... in the run $1 is what the host's stores
+# hold now, read back with lumora-monitor-file-check --installed.
+on_disk() {
+  local host
+  for host in "${@:2}"; do
+    chroot "$work/$host" lumora-monitor-file-check --installed --json > "$work/$host.installed.json" ||
+      fail "$host: the stores cannot be listed"
+    "$here/results.py" disk "$work/$1.json" "$host" "$work/$host.installed.json" ||
+      fail "$1: the diff is not what $host holds"
+  done
+}
 
 # --- The runs ---------------------------------------------------------------
 # Before the tool and the package are on the hosts, check mode cannot check
 # the package: it skips the apply task and says why, and changes nothing.
 play first-check "$here/site.yml" --check
-expect first-check ws1=skipped ws2=skipped ws3=skipped ws4=skipped
+expect first-check ws1=skipped ws2=skipped ws3=skipped ws4=skipped ws5=skipped ws6=skipped ${immutable:+ws7=skipped}
 grep -q '^ "failures": 0' "$work/first-check.json" || fail "check mode on hosts without the tool failed"
 chroot "$work/ws1" sh -c 'command -v LumoraMonitorFileSetting || ls /var/tmp/lumora-monitor-package' 2>/dev/null &&
   fail "check mode changed ws1"
@@ -163,7 +216,8 @@ grep -q '^ "failures": 0' "$work/prepare.json" ||
   { fail "the .deb and the package did not reach every host"; tail -c 3000 "$work/prepare.json" "$work/prepare.err"; }
 
 play check "$here/site.yml" --tags lumora_apply --check --diff
-expect check ws1=changed ws2=changed ws3=ok ws4=failed:monitor-file-checksum-wrong
+expect check ws1=changed ws2=changed ws3=ok ws4=failed:monitor-file-checksum-wrong ws5=changed ws6=changed \
+  ${immutable:+"ws7=failed:$immutable_folder"}
 
 # The engine runs the hosts in parallel: one host, then three, each timed
 # three times, the stores put back as they were after each real run.
@@ -182,14 +236,22 @@ for round in 1 2 3; do
     fail "check mode and the real run disagree"
   [ $round = 3 ] || starting_states
 done
-play real-broken "$here/site.yml" --tags lumora_apply --diff --limit ws4
+on_disk real-three-3 ws1 ws2 ws3
+# The hosts in the other states, once for real.
+others=(ws4 ws5 ws6 $immutable)
+play real-others "$here/site.yml" --tags lumora_apply --diff --limit "$(IFS=,; echo "${others[*]}")"
+"$here/results.py" compare "$work/check.json" "$work/real-others.json" "${others[@]}" ||
+  fail "check mode and the real run disagree on the hosts in the other states"
+expect real-others "ws4=failed:HQ-Pro.lmf" ws5=changed ws6=changed ${immutable:+"ws7=failed:$immutable_folder"}
+on_disk real-others ws5 ws6
 
-"$here/results.py" compare "$work/check.json" "$work/real-broken.json" ws4 ||
-  fail "check mode and the real run disagree on the broken host"
-expect real-broken "ws4=failed:HQ-Pro.lmf"
-
+# The second run: ok wherever the first succeeded, in check mode as for real.
+play check-again "$here/site.yml" --tags lumora_apply --check --diff
 play again "$here/site.yml" --tags lumora_apply --diff
-expect again ws1=ok ws2=ok ws3=ok ws4=failed
+expect again ws1=ok ws2=ok ws3=ok ws4=failed ws5=ok ws6=ok ${immutable:+"ws7=failed:$immutable_folder"}
+"$here/results.py" compare "$work/check-again.json" "$work/again.json" "${hosts[@]}" ||
+  fail "check mode and the real run disagree on the second run"
+on_disk again ws1 ws2 ws3 ws5 ws6
 
 play typo "$here/typo.yml" --limit ws1
 expect typo "ws1=failed:/var/tmp/lumora-monitor-pakcage is not an existing folder"
@@ -225,13 +287,14 @@ ran=$(grep -o 'Running sanity test "[a-z0-9-]*"' "$work/sanity.log" | cut -d'"' 
   { fail "pycodestyle"; cat "$work/pycodestyle.log"; }
 yamllint -d relaxed "$root/ansible" "$here"/*.yml > "$work/yamllint.log" || { fail "yamllint"; cat "$work/yamllint.log"; }
 
-echo "ansible: 4 hosts; check mode agreed with the real run on each; the second run was ok but for the broken host"
-echo "ansible: times, medians of 3, forks 4:"
+echo "ansible: ${#hosts[@]} hosts; check mode agreed with the real run on each, the diffs with the disk;" \
+  "the second run was ok but for the broken and the immutable host" | fold -s -w 100
+echo "ansible: times, medians of 3, forks $ANSIBLE_FORKS:"
 echo "  check mode: 1 host $(seconds check-one) s, 3 hosts $(seconds check-three) s"
 echo "  real run:   1 host $(seconds real-one) s, 3 hosts $(seconds real-three) s"
 echo "ansible-test sanity ran: $ran; and pycodestyle, yamllint" | fold -s -w 100
 if [ $failures -gt 0 ]; then
-  for name in check real-three-3 real-broken again; do echo "== $name"; tail -c 4000 "$work/$name.json"; done
+  for name in check real-three-3 real-others again; do echo "== $name"; tail -c 4000 "$work/$name.json"; done
   echo "$failures failures"
   exit 1
 fi

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "job/Catalogue.h"
+#include "job/ProfileStore.h"
+#include "tools/check/ModelFiles.h"
 #include "xml/DOMExplorer.h"
 
 namespace check {
@@ -22,10 +24,15 @@ void CheckedJob::NoteModelsInstalledOnEveryRun() {
       continue;
     }
     const job::CatalogueModel& model = found->second;
+    const std::string stagedFolder = currentDirectory + "\\" + model.profile + "\\" + name;
+    // What the run copies into the model folder: its contents afterwards.
+    host_.Explain({"model-files", name,
+                   EncodeModelFiles(FolderKey(job::ModelFolder(m_installLocation, name)),
+                                    ListModelFiles(host_, stagedFolder))});
     DOMExplorer staged(host_);
     std::string stagedVersion = "-";
     bool below = true;
-    if (staged.Load(currentDirectory + "\\" + model.profile + "\\" + name + "\\montype.xml")) {
+    if (staged.Load(stagedFolder + "\\montype.xml")) {
       const int version = job::ReadProfileVersion(staged);
       stagedVersion = std::to_string(version);
       below = version < model.version;

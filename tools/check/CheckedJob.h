@@ -34,8 +34,9 @@ class CheckedJob : public MonitorFileJob {
   int RemoveStaging() { return Step("RemoveStaging", &MonitorFileJob::RemoveStaging); }
 
  private:
-  // Says, for each model the run installs, which ProfileVersion its
-  // montype.xml gives in the store afterwards; a model whose staged
+  // Says, for each model the run installs, the files it copies into the
+  // model folder and which ProfileVersion its montype.xml gives in the store
+  // afterwards; a model whose staged
   // montype.xml gives a lower ProfileVersion than the catalogue (or none at
   // all) is installed with that version, so the next run selects it again.
   void NoteModelsInstalledOnEveryRun();

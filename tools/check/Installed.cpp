@@ -53,7 +53,8 @@ std::vector<InstalledProduct> ReadInstalled(platform::Host& host) {
               !host.IsFolder(job::ModelFolder(product.installLocation, name))) {
             continue;
           }
-          InstalledModel model{name, std::nullopt};
+          const std::string folder = job::ModelFolder(product.installLocation, name);
+          InstalledModel model{name, std::nullopt, FolderKey(folder), ListModelFiles(host, folder)};
           DOMExplorer xml(host);
           if (xml.Load(job::InstalledMonitorType(product.installLocation, name))) {
             model.profileVersion = job::ReadProfileVersion(xml);
@@ -105,7 +106,7 @@ std::string InstalledJson(const std::vector<InstalledProduct>& products) {
       out += std::string(m ? ", " : "") + "{\"name\": " + Json(platform::NarrowToUtf8(model.name)) +
              ", \"profileVersion\": " + (model.profileVersion ? std::to_string(*model.profileVersion) : "null") +
              (model.profileVersion ? "" : ", \"why\": \"montype.xml missing or unreadable: counted as not installed\"") +
-             "}";
+             ", \"folder\": " + Json(platform::NarrowToUtf8(model.folder)) + ", " + ModelFilesJson(model.contents) + "}";
     }
     out += "]}";
   }

@@ -3,14 +3,15 @@
 // What the host products' profile stores hold, as the tool reads them: the
 // products its records name, where they are installed and in which version,
 // and each model folder of each store with the ProfileVersion its
-// montype.xml gives (the version the tool compares a package's with), for
-// inventories and for telling what a run changed.
+// montype.xml gives (the version the tool compares a package's with) and
+// the files it holds, for inventories and for telling what a run changed.
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Host.h"
+#include "tools/check/ModelFiles.h"
 
 namespace check {
 
@@ -19,6 +20,8 @@ struct InstalledModel {
   // Empty where montype.xml is missing or cannot be read: the tool then
   // counts the model as not installed.
   std::optional<int> profileVersion;
+  std::string folder;  // the model folder, as FolderKey spells it
+  ModelFiles contents;
 };
 
 struct InstalledProduct {

@@ -208,7 +208,16 @@ std::string RenderJson(const Report& report, const RenderSettings& settings) {
              Json(!step.ended ? "not-ended" : step.succeeded ? "succeeded" : "failed") +
              ", \"lines\": " + JsonLines(step.lines, "        ") + "}";
     }
-    out += run.steps.empty() ? "]\n" : "\n      ]\n";
+    out += run.steps.empty() ? "],\n" : "\n      ],\n";
+    out += "      \"installs\": [";
+    for (std::size_t i = 0; i < run.installs.size(); ++i) {
+      const ModelInstall& install = run.installs[i];
+      out += std::string(i ? "," : "") + "\n        {\"model\": " + Json(platform::NarrowToUtf8(install.model)) +
+             ", \"profileVersion\": " + (install.profileVersion == "-" ? std::string("null") : install.profileVersion) +
+             ", \"folder\": " + Json(platform::NarrowToUtf8(install.folder)) + ", " +
+             ModelFilesJson(install.contents) + "}";
+    }
+    out += run.installs.empty() ? "]\n" : "\n      ]\n";
     out += "    }";
   }
   out += report.runs.empty() ? "],\n" : "\n  ],\n";

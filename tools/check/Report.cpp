@@ -143,6 +143,18 @@ void ReportBuilder::Take(const platform::Explanation& explanation) {
     refusals_.clear();
     return;
   }
+  if (code == "model-files" && !report_.runs.empty()) {
+    ModelInstall install{explanation.object, "", "-", {}};
+    if (DecodeModelFiles(explanation.detail, install.folder, install.contents)) {
+      report_.runs.back().installs.push_back(std::move(install));
+    }
+    return;
+  }
+  if (code == "model-profile-after" && !report_.runs.empty()) {
+    for (ModelInstall& install : report_.runs.back().installs) {
+      if (install.model == explanation.object) install.profileVersion = explanation.detail;
+    }
+  }
   if (code == "profile-staging") {
     profile_ = explanation.detail;
     monitorFile_ = explanation.object;

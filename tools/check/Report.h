@@ -11,6 +11,7 @@
 
 #include "platform/DryRunHost.h"
 #include "platform/Host.h"
+#include "tools/check/ModelFiles.h"
 
 namespace check {
 
@@ -40,12 +41,22 @@ struct Step {
   std::vector<Line> lines;
 };
 
+// A model the run installs: the folder it goes to and what the run copies
+// there (the staged model folder's contents).
+struct ModelInstall {
+  std::string model;
+  std::string folder;  // as FolderKey spells it
+  std::string profileVersion;  // what the store's montype.xml gives afterwards; "-" for none
+  ModelFiles contents;
+};
+
 struct ProductRun {
   std::string product;
   std::string installLocation;
   std::string version;
   std::vector<Line> lines;  // before the first step (the package folder's lock)
   std::vector<Step> steps;
+  std::vector<ModelInstall> installs;  // by model name
 };
 
 struct Report {

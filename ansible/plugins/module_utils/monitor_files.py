@@ -9,9 +9,6 @@ __metaclass__ = type
 import json
 import os
 
-# Report codes of the lines that say a model is installed.
-INSTALL_CODES = ("model-installed-new", "model-replaced")
-
 
 def check_environment(records):
     """The environment the tool and the check run with: the records folder

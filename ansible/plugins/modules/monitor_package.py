@@ -15,9 +15,13 @@ description:
   - Runs C(lumora-monitor-file-check --json) in the package folder on the managed host, which runs the tool's own
     steps without changing anything and tells which models the run installs and why it would fail.
   - Then, unless in check mode, runs C(LumoraMonitorFileSetting /q) there.
-  - The task is C(changed) exactly when a model is installed (in check mode, would be installed), and C(failed)
-    when the run fails (in check mode, would fail), with the check's problems in the result.
-  - A second run with the same package is C(ok), since the models are up to date.
+  - The task is C(changed) exactly when the contents of the profile stores change (in check mode, would change).
+    The files of each model folder, with their SHA-256, and the ProfileVersion are read before the run and again
+    after it; in check mode each model folder the run installs is taken to hold the files the run would copy,
+    the later of two runs into one folder winning. A run that writes the same files again is C(ok).
+  - The task is C(failed) when the run fails (in check mode, would fail), with the check's problems in the result.
+  - A second run with the same package is C(ok). The models are up to date, and those that every run installs
+    again (a Tessaro Hub store's, which hold no C(montype.xml)) get the same files.
   - The package folder must be writable by the user the task runs as (the tool makes its staging folders there),
     and the profile stores usually belong to root, so run the task with C(become).
 options:
@@ -47,7 +51,8 @@ attributes:
     description: The check runs the tool's own steps without changing anything, and the result is what the run does.
   diff_mode:
     support: full
-    description: Per product and model, the ProfileVersion the store holds before and after.
+    description: Per model folder of every store (by path), the ProfileVersion and each file with its size and the
+      first 12 hex digits of its SHA-256, before and after; in check mode the after is what the real run leaves.
 author:
   - LumoraMonitorFileSetting maintainers (@lumora)
 extends_documentation_fragment:
@@ -85,12 +90,20 @@ models:
     model:
       description: The model's folder name.
       type: str
+    folder:
+      description: The model folder it is installed into. Two products that share an install location share it.
+      type: str
     before:
       description: The ProfileVersion the store held before; null when the model was not installed.
       type: int
     after:
-      description: The ProfileVersion the store holds afterwards; null when its montype.xml cannot be read.
+      description: The ProfileVersion the model folder holds afterwards (after every run of the task); null when
+        its montype.xml is missing or cannot be read.
       type: int
+    changes:
+      description: Whether the model folder's contents change (files and their digests); false where the run
+        writes the same files again.
+      type: bool
 problems:
   description: Why the run fails, one entry per problem the check found, in its order.
   returned: failure
@@ -120,41 +133,11 @@ exit_status:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.lumora.monitor_files.plugins.module_utils.monitor_files import (
-    INSTALL_CODES, check_environment, installed, report_lines, require_folders, run_json)
+    check_environment, installed, report_lines, require_folders, run_json)
+from ansible_collections.lumora.monitor_files.plugins.module_utils.store_contents import (
+    diff_text, foreseen, planned, snapshot)
 
 SWITCHES = {"none": [], "main": ["/ec"], "second": ["/ep"]}
-
-
-def versions(inventory):
-    """{(product, model): ProfileVersion} of what the stores hold."""
-    held = {}
-    for product in inventory.get("products", []):
-        for model in product.get("models", []):
-            held[(product["product"], model["name"])] = model.get("profileVersion")
-    return held
-
-
-def diff_text(held):
-    return "".join("%s %s: ProfileVersion %s\n" % (product, model, "unreadable" if version is None else version)
-                   for (product, model), version in sorted(held.items()))
-
-
-def planned_models(report):
-    """(product, model, ProfileVersion afterwards) of every model the checked run installs."""
-    planned = []
-    for run in report.get("runs", []):
-        after = {}
-        installs = []
-        for step in run.get("steps", []):
-            for line in step.get("lines", []):
-                if line.get("code") in INSTALL_CODES:
-                    installs.append(line.get("detail"))
-                elif line.get("code") == "model-profile-after":
-                    after[line.get("object")] = line.get("detail")
-        for model in installs:
-            version = after.get(model)
-            planned.append((run.get("product"), model, int(version) if version and version != "-" else None))
-    return planned
 
 
 def problems_of(report):
@@ -189,18 +172,15 @@ def main():
     tool = module.get_bin_path(module.params["tool"], required=True)
     check = module.get_bin_path(module.params["check"], required=True)
 
-    before = versions(installed(module, check, records))
+    before = snapshot(installed(module, check, records))
     rc, report = run_json(module, [check, "--json"] + switches, path, records)
     exit_status = report.get("verdict", {}).get("exitStatus", 255)
     if rc != 0 or exit_status != 0:
         problems = problems_of(report)
         module.fail_json(msg=failure_message(report, problems), problems=problems, exit_status=exit_status)
 
-    planned = planned_models(report)
-    changed = bool(planned) or bool(switches)
-    after = dict(before)
-    for product, model, version in planned:
-        after[(product, model)] = version
+    installs = planned(report)
+    after = foreseen(before, installs)
 
     if not module.check_mode:
         rc, out, err = module.run_command([tool, "/q"] + switches, cwd=path, environ_update=check_environment(records))
@@ -211,10 +191,14 @@ def main():
             module.fail_json(msg="LumoraMonitorFileSetting ended with exit status %d" % rc +
                              (": " + problems[0]["text"] if problems else ""),
                              problems=problems, exit_status=rc, stderr=err)
-        after = versions(installed(module, check, records))
+        after = snapshot(installed(module, check, records))
 
-    models = [{"product": product, "model": model, "before": before.get((product, model)),
-               "after": after.get((product, model))} for product, model, _ in planned]
+    # An extract-only run leaves its staging folders in the package folder.
+    changed = after != before or bool(switches)
+    models = [{"product": product, "model": model, "folder": folder,
+               "before": before[folder]["profileVersion"] if folder in before else None,
+               "after": after[folder]["profileVersion"] if folder in after else None,
+               "changes": before.get(folder) != after.get(folder)} for product, model, folder, _ in installs]
     result = dict(changed=changed, models=models, exit_status=exit_status)
     if module._diff:
         result["diff"] = {"before": diff_text(before), "after": diff_text(after),
