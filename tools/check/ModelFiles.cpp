@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/DryRunPaths.h"
 #include "platform/NativePath.h"
 #include "platform/TextEncoding.h"
 #include "tools/check/JsonText.h"
@@ -142,7 +143,9 @@ ModelFiles ListModelFiles(platform::Host& host, const std::string& folder, std::
 std::string FolderKey(const std::string& path) {
   std::string key = std::filesystem::path(platform::NativePath(path)).lexically_normal().string();
   while (key.size() > 1 && key.back() == '/') key.pop_back();
-  return key;
+  // One folder reached by two spellings (a link to an install location) is
+  // one key, as the check's run sees it.
+  return key.starts_with('/') ? platform::dry_run::ThroughRealFolders(key) : key;
 }
 
 std::string EncodeModelFiles(const std::string& folder, const ModelFiles& files) {

@@ -43,7 +43,8 @@ ModelFiles ListModelFiles(platform::Host& host, const std::string& folder,
                           std::uint64_t limit = platform::kCopyLimitBytes);
 
 // The folder `path` as the system writes it, in one spelling: "/" between
-// folders, no "." part, no doubled or closing separator. The key by which the
+// folders, no "." part, no doubled or closing separator, the folders above
+// it that exist as the system finds them (links followed). The key by which the
 // listing of the stores and the check's report name the same model folder.
 std::string FolderKey(const std::string& path);
 
