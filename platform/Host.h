@@ -199,6 +199,16 @@ class Host {
   // Takes what the logic says about its decisions. The tool says nothing, so
   // its hosts leave this empty; the check's host reports it.
   virtual void Explain(const Explanation& explanation) { (void)explanation; }
+
+  // --- The run's own account -------------------------------------------------
+  // Writes one record (a single line) to the system log under the tool's
+  // name, as an error where `failure` is set. Never shown on the terminal,
+  // and silently dropped where the system keeps no log. A host that only
+  // judges a run (the dry run) writes nothing.
+  virtual void WriteSystemLog(bool failure, std::string_view record) {
+    (void)failure;
+    (void)record;
+  }
 };
 
 }  // namespace platform

@@ -139,7 +139,7 @@ bool MakeBlocking(int fd) {
 
 }  // namespace
 
-std::unique_ptr<InputFile> LinuxHost::OpenForReading(const std::string& path) {
+std::unique_ptr<InputFile> LinuxHost::TryOpenForReading(const std::string& path) {
   const ResolvedPath resolved = Resolve(path);
   if (!resolved.reachable) return nullptr;
   // Only a regular file is a file to read: a folder opens on Linux, and a
@@ -152,7 +152,7 @@ std::unique_ptr<InputFile> LinuxHost::OpenForReading(const std::string& path) {
   return std::make_unique<BufferedInputFile>(std::move(fd));
 }
 
-std::unique_ptr<OutputFile> LinuxHost::CreateFile(const std::string& path, bool buffered) {
+std::unique_ptr<OutputFile> LinuxHost::TryCreateFile(const std::string& path, bool buffered) {
   // A file path that ends in a separator names a folder: the file is never
   // made under the name before it.
   if (EndsInSeparator(path)) return nullptr;

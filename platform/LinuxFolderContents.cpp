@@ -51,7 +51,7 @@ bool MoveContentsAt(int fromFd, int intoFd, const Attributes& attributes) {
 
 }  // namespace
 
-bool LinuxHost::EmptyFolder(const std::string& path) {
+bool LinuxHost::TryEmptyFolder(const std::string& path) {
   const ForgettingFolders forget(packageFolder_);
   const ResolvedPath resolved = Resolve(path);
   if (!resolved.reachable) return false;
@@ -59,7 +59,7 @@ bool LinuxHost::EmptyFolder(const std::string& path) {
   return folder.valid() && RemoveContents(folder.get()) && ::fsync(folder.get()) == 0;
 }
 
-bool LinuxHost::MoveContents(const std::string& from, const std::string& into) {
+bool LinuxHost::TryMoveContents(const std::string& from, const std::string& into) {
   const ForgettingFolders forget(packageFolder_);
   const ResolvedPath source = Resolve(from);
   const ResolvedPath target = Resolve(into);

@@ -144,12 +144,12 @@ bool LinuxHost::IsFolder(const std::string& path) {
          S_ISDIR(info.st_mode);
 }
 
-bool LinuxHost::MakeFolder(const std::string& path) {
+bool LinuxHost::TryMakeFolder(const std::string& path) {
   const ResolvedPath resolved = Resolve(path);
   return resolved.reachable && !resolved.ancestor && ::mkdirat(resolved.folder, resolved.name.c_str(), 0777) == 0;
 }
 
-bool LinuxHost::MakeFolders(const std::string& path) {
+bool LinuxHost::TryMakeFolders(const std::string& path) {
   // Each folder on the way, unless it is there already; a folder made takes
   // the attributes of the one it is made in. The folders the package folder
   // lies in are there, and never made anew.
@@ -181,7 +181,7 @@ bool LinuxHost::MakeFolders(const std::string& path) {
   return makeOne(parent, whole) && IsFolder(whole);
 }
 
-bool LinuxHost::RemoveTree(const std::string& path) {
+bool LinuxHost::TryRemoveTree(const std::string& path) {
   const ForgettingFolders forget(packageFolder_);
   const ResolvedPath resolved = Resolve(path);
   struct stat info;
@@ -196,7 +196,7 @@ bool LinuxHost::RemoveTree(const std::string& path) {
   return ::unlinkat(resolved.folder, resolved.name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-bool LinuxHost::CopyTree(const std::string& source, const std::string& destination,
+bool LinuxHost::TryCopyTree(const std::string& source, const std::string& destination,
                          const std::string& attributesFrom) {
   const ResolvedPath from = Resolve(source);
   const ResolvedPath to = Resolve(destination);
@@ -236,7 +236,7 @@ bool CannotMoveFolder(LinuxHost& host, const ResolvedPath& resolved) {
 
 }  // namespace
 
-MoveResult LinuxHost::Rename(const std::string& from, const std::string& to) {
+MoveResult LinuxHost::TryRename(const std::string& from, const std::string& to) {
   const ForgettingFolders forget(packageFolder_);
   const ResolvedPath source = Resolve(from);
   const ResolvedPath target = Resolve(to);
@@ -256,7 +256,7 @@ MoveResult LinuxHost::Rename(const std::string& from, const std::string& to) {
   return MoveFailure(errno);
 }
 
-MoveResult LinuxHost::Exchange(const std::string& first, const std::string& second) {
+MoveResult LinuxHost::TryExchange(const std::string& first, const std::string& second) {
   const ForgettingFolders forget(packageFolder_);
   const ResolvedPath one = Resolve(first);
   const ResolvedPath other = Resolve(second);
@@ -269,14 +269,14 @@ MoveResult LinuxHost::Exchange(const std::string& first, const std::string& seco
   return MoveFailure(errno);
 }
 
-bool LinuxHost::ListFolder(const std::string& path, std::vector<std::string>& names) {
+bool LinuxHost::TryListFolder(const std::string& path, std::vector<std::string>& names) {
   const ResolvedPath resolved = Resolve(path);
   if (!resolved.reachable) return false;
   Descriptor folder(OpenFolderAt(resolved.folder, resolved.name.c_str()));
   return folder.valid() && ReadFolderNames(folder.get(), names);
 }
 
-bool LinuxHost::SyncFolder(const std::string& path) {
+bool LinuxHost::TrySyncFolder(const std::string& path) {
   const ResolvedPath resolved = Resolve(path);
   if (!resolved.reachable) return false;
   Descriptor folder(::openat(resolved.folder, resolved.name.c_str(),

@@ -1,12 +1,14 @@
 #include "platform/LinuxHost.h"
 
 #include <sys/prctl.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/Language.h"
@@ -30,6 +32,11 @@ std::int64_t MonotonicNanoseconds() {
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
+
+// What a refusal says where no system call failed: the host's own rules.
+constexpr const char* kOwnRefusal =
+    "refused by the tool's own rules (a link on the way, a second name, not a plain file or folder, "
+    "or beyond the copy bound)";
 
 }  // namespace
 
@@ -81,6 +88,99 @@ void LinuxHost::WritePause() {
   }
   while (MonotonicNanoseconds() < end) {
   }
+}
+
+bool LinuxHost::Refused(bool done, const std::string& path) {
+  const int error = errno;
+  if (!done && sink_) Explain({"host-refused", path, error != 0 ? std::strerror(error) : kOwnRefusal});
+  return done;
+}
+
+std::unique_ptr<InputFile> LinuxHost::OpenForReading(const std::string& path) {
+  errno = 0;
+  std::unique_ptr<InputFile> file = TryOpenForReading(path);
+  Refused(file != nullptr, path);
+  return file;
+}
+
+std::unique_ptr<OutputFile> LinuxHost::CreateFile(const std::string& path, bool buffered) {
+  errno = 0;
+  std::unique_ptr<OutputFile> file = TryCreateFile(path, buffered);
+  Refused(file != nullptr, path);
+  return file;
+}
+
+bool LinuxHost::MakeFolder(const std::string& path) {
+  errno = 0;
+  return Refused(TryMakeFolder(path), path);
+}
+
+bool LinuxHost::MakeFolders(const std::string& path) {
+  errno = 0;
+  return Refused(TryMakeFolders(path), path);
+}
+
+bool LinuxHost::RemoveTree(const std::string& path) {
+  errno = 0;
+  return Refused(TryRemoveTree(path), path);
+}
+
+bool LinuxHost::CopyTree(const std::string& source, const std::string& destination,
+                         const std::string& attributesFrom) {
+  errno = 0;
+  return Refused(TryCopyTree(source, destination, attributesFrom), destination);
+}
+
+// A rename or an exchange refused is one that failed; one the file system
+// cannot make is no refusal, since the logic takes another way then.
+MoveResult LinuxHost::Rename(const std::string& from, const std::string& to) {
+  errno = 0;
+  const MoveResult result = TryRename(from, to);
+  Refused(result != MoveResult::kFailed, from);
+  return result;
+}
+
+MoveResult LinuxHost::Exchange(const std::string& first, const std::string& second) {
+  errno = 0;
+  const MoveResult result = TryExchange(first, second);
+  // The second name is the one whose place the exchange takes.
+  Refused(result != MoveResult::kFailed, second);
+  return result;
+}
+
+bool LinuxHost::ListFolder(const std::string& path, std::vector<std::string>& names) {
+  errno = 0;
+  return Refused(TryListFolder(path, names), path);
+}
+
+bool LinuxHost::SyncFolder(const std::string& path) {
+  errno = 0;
+  return Refused(TrySyncFolder(path), path);
+}
+
+bool LinuxHost::EmptyFolder(const std::string& path) {
+  errno = 0;
+  return Refused(TryEmptyFolder(path), path);
+}
+
+bool LinuxHost::MoveContents(const std::string& from, const std::string& into) {
+  errno = 0;
+  return Refused(TryMoveContents(from, into), from);
+}
+
+std::unique_ptr<FolderLock> LinuxHost::LockFolder(const std::string& path) {
+  std::unique_ptr<FolderLock> lock = TryLockFolder(path);
+  // Null only when the wait ran out.
+  if (lock == nullptr && sink_) Explain({"host-refused", path, "another run held its lock past the wait"});
+  return lock;
+}
+
+void LinuxHost::WriteSystemLog(bool failure, std::string_view record) {
+  // Neither LOG_CONS nor LOG_PERROR: where no log daemon listens the record
+  // is dropped, and nothing ever reaches the terminal.
+  ::openlog("LumoraMonitorFileSetting", LOG_PID, LOG_USER);
+  ::syslog(failure ? LOG_ERR : LOG_INFO, "%.*s", static_cast<int>(record.size()), record.data());
+  ::closelog();
 }
 
 void LinuxHost::ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon,

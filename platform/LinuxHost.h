@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -43,6 +44,10 @@ class LinuxHost : public Host {
   // Paths built from `location` are a store's (see PackageFolder). The
   // install locations the records answer are taken so on their own.
   void AddStoreFolder(const std::string& location) { packageFolder_.AddStoreFolder(location); }
+  // Where the logic's explanations, and this host's own refusals, go in a
+  // real run: the run's own account. Unset (a dry run's host), they go
+  // nowhere.
+  void SetExplanationSink(std::function<void(const Explanation&)> sink) { sink_ = std::move(sink); }
 
   bool InitializeFramework() override;
   void WriteToStandardOutput(std::string_view text) override;
@@ -78,8 +83,32 @@ class LinuxHost : public Host {
   void WritePause() override;
   void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon,
                    MessageNote note) override;
+  void Explain(const Explanation& explanation) override {
+    if (sink_) sink_(explanation);
+  }
+  void WriteSystemLog(bool failure, std::string_view record) override;
 
  private:
+  // The operations themselves; the public ones above explain their refusals.
+  std::unique_ptr<InputFile> TryOpenForReading(const std::string& path);
+  std::unique_ptr<OutputFile> TryCreateFile(const std::string& path, bool buffered);
+  bool TryMakeFolder(const std::string& path);
+  bool TryMakeFolders(const std::string& path);
+  bool TryRemoveTree(const std::string& path);
+  bool TryCopyTree(const std::string& source, const std::string& destination, const std::string& attributesFrom);
+  MoveResult TryRename(const std::string& from, const std::string& to);
+  MoveResult TryExchange(const std::string& first, const std::string& second);
+  bool TryListFolder(const std::string& path, std::vector<std::string>& names);
+  bool TrySyncFolder(const std::string& path);
+  bool TryEmptyFolder(const std::string& path);
+  bool TryMoveContents(const std::string& from, const std::string& into);
+  std::unique_ptr<FolderLock> TryLockFolder(const std::string& path);
+  // Explains, where a sink takes it, that the call on `path` failed, with
+  // the error the failing system call left (read before anything else can
+  // change it), or the host's own refusal where no system call failed.
+  // Returns `done`.
+  bool Refused(bool done, const std::string& path);
+
   // Where a call on `path` (as the logic forms it) acts.
   ResolvedPath Resolve(const std::string& path);
 
@@ -90,6 +119,7 @@ class LinuxHost : public Host {
   std::map<dev_t, bool> folderRenameKeepsContents_;
   bool quiet_ = false;
   PackageFolder packageFolder_;
+  std::function<void(const Explanation&)> sink_;
 };
 
 }  // namespace platform

@@ -152,7 +152,7 @@ std::string WaitNotice(const std::string& folder, pid_t holder) {
 
 }  // namespace
 
-std::unique_ptr<FolderLock> LinuxHost::LockFolder(const std::string& path) {
+std::unique_ptr<FolderLock> LinuxHost::TryLockFolder(const std::string& path) {
   const ResolvedPath resolved = Resolve(path);
   if (!resolved.reachable) return std::make_unique<HeldLock>();
   Descriptor folder(::openat(resolved.folder, resolved.name.c_str(),

@@ -91,7 +91,14 @@ bool TestHost::Record(const std::string& operation, const std::string& path,
       fail = true;
     }
   }
+  // A failed call says why, as the real host does where a run keeps an
+  // account.
+  if (fail && !refusalCause.empty()) real_.Explain({"host-refused", path, refusalCause});
   return fail;
+}
+
+void TestHost::WriteSystemLog(bool failure, std::string_view record) {
+  systemLog.push_back({failure, std::string(record)});
 }
 
 bool TestHost::InitializeFramework() {

@@ -36,6 +36,12 @@ class TestHost : public Host {
   void ClearCalls() { calls_.clear(); }
   std::vector<Message> messages;
   std::string standardOutput;
+  // The records written to the system log, never passed on to the real host.
+  struct LogRecord {
+    bool failure;
+    std::string text;
+  };
+  std::vector<LogRecord> systemLog;
 
   // --- What to fail -----------------------------------------------------------
   // Fails the call with this index in calls() (counted from 0, all operations).
@@ -54,6 +60,9 @@ class TestHost : public Host {
   bool foldersImmovable = false;
   // Each write call writes at most this many bytes (a partial write).
   std::size_t maxBytesPerWrite = std::numeric_limits<std::size_t>::max();
+  // What a call failed by a rule says through the real host's Explain, as
+  // the system's reason ("" says nothing).
+  std::string refusalCause;
   // Answer of InitializeFramework (when not failed by a rule).
   bool frameworkStarts = true;
   // Answer of LanguageSetting.
@@ -83,6 +92,9 @@ class TestHost : public Host {
   void WritePause() override;
   void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon,
                    MessageNote note) override;
+  // Explanations reach the real host (and whatever it hands them to).
+  void Explain(const Explanation& explanation) override { real_.Explain(explanation); }
+  void WriteSystemLog(bool failure, std::string_view record) override;
 
   // Records a call and tells whether it is to fail. Public for the file
   // wrappers.

@@ -59,6 +59,7 @@ class ScriptedJob {
   int m_versionMajor = 0;
   int m_versionMinor = 0;
   int m_versionBuild = 0;
+  std::string m_installLocation = "/opt/p/";
 
  private:
   int Step(const std::string& name) {

@@ -120,6 +120,9 @@ void ReportBuilder::Take(const platform::Explanation& explanation) {
     refusals_.clear();
     return;
   }
+  // The report needs no mark of a run's end: the next run, or the end of
+  // the stream, ends it.
+  if (code == "run-end") return;
   if (code == "step-begin" && !report_.runs.empty()) {
     report_.runs.back().steps.push_back(Step{explanation.object, false, false, {}});
     refusals_.clear();

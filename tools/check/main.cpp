@@ -20,6 +20,7 @@
 #include "platform/LinuxHost.h"
 #include "platform/TextEncoding.h"
 #include "tools/check/CheckedJob.h"
+#include "tools/check/History.h"
 #include "tools/check/Installed.h"
 #include "tools/check/PrivateFolder.h"
 #include "tools/check/Render.h"
@@ -43,6 +44,7 @@ constexpr int kCannotCheck = 2;
 const char* const kUsage =
     "Usage: lumora-monitor-file-check [/ec] [/ep] [--json]\n"
     "       lumora-monitor-file-check --installed [--json]\n"
+    "       lumora-monitor-file-check --history [--json]\n"
     "\n"
     "Tells what LumoraMonitorFileSetting, started here with the same switches,\n"
     "would do and why it would fail, without changing anything. Run it in the\n"
@@ -54,6 +56,8 @@ const char* const kUsage =
     "  --json     the report as one JSON document\n"
     "  --installed  list the host products and every model in their profile\n"
     "             stores with its ProfileVersion, as the tool reads them\n"
+    "  --history  the last runs of the tool per store, newest last, from the\n"
+    "             system log (the journal, else /var/log/syslog or messages)\n"
     "  --help     this text\n"
     "  --version  the version\n"
     "\n"
@@ -120,6 +124,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> switches;
   bool json = false;
   bool installed = false;
+  bool history = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "/ec" || argument == "/ep") {
@@ -128,6 +133,8 @@ int main(int argc, char** argv) {
       json = true;
     } else if (argument == "--installed") {
       installed = true;
+    } else if (argument == "--history") {
+      history = true;
     } else if (argument == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -146,6 +153,17 @@ int main(int argc, char** argv) {
     return kCannotCheck;
   }
   SetUpTranslations();
+  if (history) {
+    if (!switches.empty() || installed) {
+      std::fprintf(stderr, "lumora-monitor-file-check: --history takes no other switch but --json\n\n%s", kUsage);
+      return kCannotCheck;
+    }
+    const check::History read = check::ReadHistory();
+    const std::string output = json ? check::HistoryJson(read, check::kRunsPerStore)
+                                    : platform::Utf8ToNarrow(check::HistoryText(read, check::kRunsPerStore));
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kCannotCheck;
+  }
   if (installed) {
     if (!switches.empty()) {
       std::fprintf(stderr, "lumora-monitor-file-check: --installed takes no switches\n\n%s", kUsage);

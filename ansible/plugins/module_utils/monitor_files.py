@@ -58,3 +58,38 @@ def report_lines(report):
             lines.extend(step.get("lines", []))
     lines.extend(report.get("access", []))
     return lines
+
+
+def last_runs(module, check, package=None, since=None):
+    """The runs of the tool the system log keeps (its own account), oldest
+    first, each with its product and store: the last ones per store, from
+    `lumora-monitor-file-check --history --json`. Only those in the package
+    folder `package` (compared as the real path) and written at or after
+    `since` (seconds since the epoch; entries without an exact time are then
+    left out) where given. Empty where the system keeps no log."""
+    rc, out, err = module.run_command([check, "--history", "--json"], cwd="/")
+    try:
+        document = json.loads(out) if rc == 0 else {}
+    except ValueError:
+        document = {}
+    wanted = os.path.realpath(package) if package else None
+    runs = []
+    for store in document.get("stores", []):
+        for run in store.get("runs", []):
+            if wanted is not None and run.get("package") != wanted:
+                continue
+            if since is not None and (run.get("epoch") is None or run["epoch"] < since):
+                continue
+            run = dict(run, product=store.get("product"), store=store.get("store"))
+            runs.append(run)
+    runs.sort(key=lambda run: (run.get("epoch") or 0))
+    return runs
+
+
+def account_problem(run):
+    """A failed run's own account as a problem: the step, the object and the
+    system's reason, in the form of the check's problems."""
+    reason = run.get("reason") or "no reason given by the system"
+    text = "the %s run failed in %s: %s: %s" % (run.get("product"), run.get("step"), run.get("object"), reason)
+    return {"code": "run-account", "object": run.get("object"), "cause": run.get("reason") or None,
+            "text": text, "remedy": None, "step": run.get("step"), "logicCode": run.get("code")}

@@ -22,6 +22,9 @@ description:
   - The task is C(failed) when the run fails (in check mode, would fail), with the check's problems in the result.
   - A second run with the same package is C(ok). The models are up to date, and those that every run installs
     again (a Tessaro Hub store's, which hold no C(montype.xml)) get the same files.
+  - Where a real run fails anyway, the record the tool left in the system log (see
+    C(lumora-monitor-file-check --history)) gives the failed step, the object and the system's reason; the one-line
+    C(msg) and the first of C(problems) say them.
   - The package folder must be writable by the user the task runs as (the tool makes its staging folders there),
     and the profile stores usually belong to root, so run the task with C(become).
 options:
@@ -105,7 +108,11 @@ models:
         writes the same files again.
       type: bool
 problems:
-  description: Why the run fails, one entry per problem the check found, in its order.
+  description:
+    - Why the run fails, one entry per problem the check found, in its order.
+    - After a real run that failed, its own account in the system log comes first where the log keeps it (code
+      C(run-account), with C(step), the tool's C(logicCode), the C(object) and the system's reason as C(cause));
+      the problems of a check made after the failure follow.
   returned: failure
   type: list
   elements: dict
@@ -131,9 +138,11 @@ exit_status:
   type: int
 """
 
+import time
+
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.lumora.monitor_files.plugins.module_utils.monitor_files import (
-    check_environment, installed, report_lines, require_folders, run_json)
+    account_problem, check_environment, installed, last_runs, report_lines, require_folders, run_json)
 from ansible_collections.lumora.monitor_files.plugins.module_utils.store_contents import (
     diff_text, foreseen, planned, snapshot)
 
@@ -183,11 +192,17 @@ def main():
     after = foreseen(before, installs)
 
     if not module.check_mode:
+        started = time.time()
         rc, out, err = module.run_command([tool, "/q"] + switches, cwd=path, environ_update=check_environment(records))
         exit_status = rc
         if rc != 0:
             _, again = run_json(module, [check, "--json"] + switches, path, records)
             problems = problems_of(again)
+            # The run's own account in the system log says where and why it
+            # failed, first; the check after the failure follows.
+            failed = [run for run in last_runs(module, check, package=path, since=int(started))
+                      if run.get("outcome") == "failed"]
+            problems = [account_problem(run) for run in failed[-1:]] + problems
             module.fail_json(msg="LumoraMonitorFileSetting ended with exit status %d" % rc +
                              (": " + problems[0]["text"] if problems else ""),
                              problems=problems, exit_status=rc, stderr=err)
