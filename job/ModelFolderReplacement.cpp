@@ -103,6 +103,15 @@ std::string TransientOwner(const std::string& name) {
   return "";
 }
 
+// The first transient folder or mark of the model that stands, for a
+// person to find; the maker folder where none does.
+std::string LeftoverOf(platform::Host& host, const std::string& makerFolder, const std::string& model) {
+  for (const std::string& name : {ReadyCopyName(model), MovingCopyName(model), NewCopyName(model), OldFolderName(model)}) {
+    if (host.Exists(makerFolder + name)) return makerFolder + name;
+  }
+  return makerFolder;
+}
+
 // Puts the new copy at the model's path, where the old folder stands. On
 // success `displaced` names where the old folder went, if anywhere;
 // `byContent` says that a replacement by content began.
@@ -197,7 +206,7 @@ bool ReplaceModelFolder(platform::Host& host, const std::string& makerFolder,
     return false;
   }
   if (!SettleLeftovers(host, makerFolder, model)) {
-    host.Explain({"leftover-stays", makerFolder, model});
+    host.Explain({"leftover-stays", LeftoverOf(host, makerFolder, model), model});
     return false;
   }
   const bool replacing = host.Exists(modelFolder);

@@ -39,7 +39,11 @@ void CheckedJob::NoteModelsInstalledOnEveryRun() {
     }
     // What the store holds afterwards, as the tool would read it.
     host_.Explain({"model-profile-after", name, stagedVersion});
-    if (below) {
+    if (below && m_mainProduct == 0 && stagedVersion == "-") {
+      // The second product's run unpacks only the files that product reads:
+      // no montype.xml reaches its store, whatever the package holds.
+      host_.Explain({"model-reinstalled-every-run-second", name, ""});
+    } else if (below) {
       host_.Explain({"model-reinstalled-every-run", name,
                      std::to_string(model.version) + " " + stagedVersion + "\n" + model.profile});
     }

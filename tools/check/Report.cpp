@@ -1,5 +1,7 @@
 #include "tools/check/Report.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 
@@ -97,11 +99,19 @@ void ReportBuilder::Add(Line line) {
     return;
   }
   ProductRun& run = report_.runs.back();
-  if (run.steps.empty() || run.steps.back().ended) {
-    run.lines.push_back(std::move(line));
-  } else {
-    run.steps.back().lines.push_back(std::move(line));
+  std::vector<Line>& lines = run.steps.empty() || run.steps.back().ended ? run.lines : run.steps.back().lines;
+  // What the logic meets twice (a leftover it settles before the store's
+  // work and again before its model's) is said once.
+  for (const Line& earlier : lines) {
+    if (earlier.code == line.code && earlier.object == line.object && earlier.detail == line.detail) return;
   }
+  const auto refusedBySystem = [](const Line& l) {
+    return l.code == "attribute-refuses" || l.code == "read-only-mount" || l.code == "mount-point";
+  };
+  if (line.kind == LineKind::kProblem && !refusedBySystem(line)) {
+    line.causedAbove = std::any_of(lines.begin(), lines.end(), refusedBySystem);
+  }
+  lines.push_back(std::move(line));
 }
 
 void ReportBuilder::Take(const platform::Explanation& explanation) {

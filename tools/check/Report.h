@@ -32,6 +32,9 @@ struct Line {
   std::string profile;
   std::string monitorFile;
   std::string packageFolder;
+  // A problem that follows from one the system refused (an attribute, a
+  // read-only mount, a mount point) said above it: the remedy is that one's.
+  bool causedAbove = false;
 };
 
 struct Step {

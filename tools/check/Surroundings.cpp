@@ -70,7 +70,10 @@ void NoteAccess(Report& report, const char* allowed, const char* denied, const s
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
     report.access.push_back(Line{KindOf(allowed), allowed, folder, "", "", "", "", ""});
   } else {
-    report.access.push_back(Line{KindOf(denied), denied, folder, std::strerror(errno), "", "", "", ""});
+    // A read-only mount or an attribute refuses root as well: no owner or
+    // sudo helps there.
+    const char* code = errno == EROFS || errno == EPERM ? "access-refused-by-system" : denied;
+    report.access.push_back(Line{KindOf(code), code, folder, std::strerror(errno), "", "", "", ""});
   }
 }
 

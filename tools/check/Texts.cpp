@@ -121,6 +121,11 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
         "{profile}, not the installed copy in the store), then make that monitor file again: in the folder that "
         "holds the model folders of {profile}, `rm -f ../new-archive.zip && zip -r ../new-archive.zip .`, then "
         "`wrap-monitor-file ../new-archive.zip '{package}/{monitorFile}'`."}},
+      {"model-reinstalled-every-run-second",
+       {LineKind::kNote,
+        "Model {object}: the Tessaro Hub run installs only its CALDEF.xml and CAP.xml, so its store holds no "
+        "montype.xml and every run installs the model again, with the same files.",
+        nullptr}},
       // Installation.
       {"model-incompatible",
        {LineKind::kNote, "Model {object}: supports {0}, the installed product is {1}: listed as incompatible, not installed.",
@@ -186,8 +191,9 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
       {"attribute-refuses",
        {LineKind::kProblem,
         "{object} is marked {detail} (a file attribute): the system refuses to change or remove it, even for root.",
-        "If the run is to replace it, take the attribute away as root: `chattr -R -i -a '{object}'` (`lsattr -d` "
-        "shows it); set it again afterwards where it was meant."}},
+        "If the run is to change it, take the attribute away as root: `chattr -i -a '{object}'` (`lsattr -d` shows "
+        "it; `chattr -R -i -a` for a model folder whose contents are marked too); set it again afterwards where it "
+        "was meant."}},
       {"mount-point",
        {LineKind::kProblem, "{object} is a mount point: the system neither moves nor removes it.",
         "Unmount it (`umount '{object}'`) and mount what it holds elsewhere, or leave this host out."}},
@@ -274,6 +280,10 @@ const std::map<std::string, CodeText, std::less<>>& Table() {
       {"access-store", {LineKind::kInfo, "This user may write the store {object}.", nullptr}},
       {"access-store-denied",
        {LineKind::kNote, "This user may not write the store {object}: {detail}.", kStoreAccess}},
+      {"access-refused-by-system",
+       {LineKind::kNote, "The system refuses changes in {object}: {detail}.",
+        "Neither sudo nor the folder's owner changes that: a read-only mount does (`findmnt -T '{object}'`), or an "
+        "immutable or append-only attribute (`lsattr -d '{object}'`)."}},
       {"startup-failed",
        {LineKind::kProblem, "The tool could not start: the text converters of the locale cannot be opened.",
         "Run it under a locale whose character set the system can convert (for example C.UTF-8)."}},
@@ -357,7 +367,7 @@ std::string LineText(const Line& line, bool marked) {
 
 std::string LineRemedy(const Line& line, bool marked) {
   const auto found = Table().find(line.code);
-  if (found == Table().end() || found->second.remedy == nullptr) return "";
+  if (found == Table().end() || found->second.remedy == nullptr || line.causedAbove) return "";
   const std::string remedy = Fill(Translated(found->second.remedy), line);
   return marked ? remedy : Unmarked(remedy);
 }
