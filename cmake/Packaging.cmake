@@ -73,9 +73,10 @@ find_program(LMFS_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(LMFS_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libnettle8, libstdc++6 (>= 12), libxml2 (>= 2.9.14), libzip4 (>= 1.7),
-      zlib1g (>= 1:1.2.0)")
+  # One line: a field that spans lines is a different field to dpkg.
+  string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS
+         "libc6 (>= 2.34)" "libgcc-s1 (>= 3.0)" "libnettle8 (>= 3.8)" "libstdc++6 (>= 12)" "libxml2 (>= 2.9.14)"
+         "libzip4 (>= 1.7)" "zlib1g (>= 1:1.2.0)")
 endif()
 
 include(CPack)

@@ -1,7 +1,6 @@
 #include "platform/LinuxHost.h"
 
 #include <sys/prctl.h>
-#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageNote.h"
 #include "platform/ProductRecords.h"
+#include "platform/SystemLog.h"
 #include "platform/TextEncoding.h"
 
 #ifndef LMFS_WRITE_PAUSE_MS
@@ -176,11 +176,9 @@ std::unique_ptr<FolderLock> LinuxHost::LockFolder(const std::string& path) {
 }
 
 void LinuxHost::WriteSystemLog(bool failure, std::string_view record) {
-  // Neither LOG_CONS nor LOG_PERROR: where no log daemon listens the record
-  // is dropped, and nothing ever reaches the terminal.
-  ::openlog("LumoraMonitorFileSetting", LOG_PID, LOG_USER);
-  ::syslog(failure ? LOG_ERR : LOG_INFO, "%.*s", static_cast<int>(record.size()), record.data());
-  ::closelog();
+  // Never waits and never prints: where no log daemon listens, or it reads
+  // no more, the record is dropped.
+  SendToSystemLog("LumoraMonitorFileSetting", failure, record);
 }
 
 void LinuxHost::ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon,
