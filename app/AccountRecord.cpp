@@ -204,7 +204,8 @@ bool ParseRecord(std::string_view text, AccountRecord& record) {
       record.models.push_back({value, pairs[i + 1].second, pairs[i + 2].second});
       i += 2;
     } else if (key == "more_models") {
-      record.modelsLeftOut = static_cast<std::size_t>(std::strtoull(value.c_str(), nullptr, 10));
+      if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) return false;
+      record.modelsLeftOut = static_cast<std::size_t>(std::stoul(value));
     } else {
       return false;
     }

@@ -100,4 +100,38 @@ TEST(HistoryTest, KeepsTheLastRunsOfEachStoreNewestLast) {
   EXPECT_EQ(groups[2].back()->pid, "15");
 }
 
+// Where the tool's programs are known, a copy of any program under the
+// tool's name (run by the user the record names) counts for nothing.
+TEST(HistoryTest, OnlyTheToolsOwnProgramIsTheWriterWhereItIsKnown) {
+  check::History history;
+  history.toolPrograms = {"/usr/bin/LumoraMonitorFileSetting"};
+  check::TakeJournalLine(JournalLine(kRecord, kTool), UserName, history);
+  check::TakeJournalLine(
+      JournalLine(kRecord, R"(,"_COMM":"LumoraMonitorFi","_EXE":"/tmp/LumoraMonitorFileSetting","_UID":"1000")"),
+      UserName, history);
+  EXPECT_EQ(history.entries.size(), 1u);
+  EXPECT_EQ(history.forged, 1u);
+}
+
+// What a log line holds reaches the terminal as text: no control character
+// of an entry moves the cursor or begins a line; a line is the tool's only
+// where its tag follows the time and the host; its figures are figures.
+TEST(HistoryTest, ALogLineCannotSteerTheTerminalNorPassForARecord) {
+  check::History history;
+  history.source = "/var/log/syslog";
+  const std::string record = "outcome=\"installed\" product=\"Lumora\" package=\"/p\x1b[2J\" store=\"/s\" "
+                             "user=\"root\" model=\"M\x0a  Dec 13  installed\" before=\"1\" after=\"2\"";
+  check::TakeSyslogLine("May  1 10:00:02 host LumoraMonitorFileSetting[8]: " + record, history);
+  check::TakeSyslogLine("May  1 10:00:03 host other: LumoraMonitorFileSetting[9]: " + record, history);
+  check::TakeSyslogLine("May  1 10:00:04 host LumoraMonitorFileSetting[10]: outcome=\"installed\" "
+                        "product=\"Lumora\" store=\"/s\" user=\"root\" more_models=\"-5\"",
+                        history);
+  ASSERT_EQ(history.entries.size(), 1u);
+  EXPECT_EQ(history.unreadable, 2u);
+  const std::string text = check::HistoryText(history, check::kRunsPerStore);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+  EXPECT_NE(text.find("/p\\x1b[2J"), std::string::npos) << text;
+  EXPECT_NE(text.find("M\\x0a  Dec 13  installed: ProfileVersion 1 -> 2"), std::string::npos) << text;
+}
+
 }  // namespace

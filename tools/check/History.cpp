@@ -1,6 +1,8 @@
 #include "tools/check/History.h"
 
+#include <algorithm>
 #include <ctime>
+#include <regex>
 #include <map>
 #include <utility>
 
@@ -8,6 +10,9 @@
 
 namespace check {
 namespace {
+
+// Far beyond the longest record the tool writes, with its time and host.
+constexpr std::size_t kMostRecordBytes = 8192;
 
 // The journal's time stamp (microseconds since the epoch) as local time.
 std::string LocalTime(const std::string& microseconds) {
@@ -51,8 +56,13 @@ void TakeJournalLine(std::string_view line, const std::function<std::string(unsi
   const std::string command = Field(fields, "_COMM");
   const std::string executable = Field(fields, "_EXE");
   const std::string uid = Field(fields, "_UID");
+  // Anyone may copy a program under the tool's name: where the tool's own
+  // programs are known, only they count.
+  const bool notTheTool =
+      !executable.empty() && !history.toolPrograms.empty() &&
+      std::find(history.toolPrograms.begin(), history.toolPrograms.end(), executable) == history.toolPrograms.end();
   const bool otherProgram = (!command.empty() && command != kLogIdentifier.substr(0, 15)) ||
-                            (!executable.empty() && FileName(executable) != kLogIdentifier);
+                            (!executable.empty() && FileName(executable) != kLogIdentifier) || notTheTool;
   const bool otherUser = uid.empty() || uid.size() > 9 || uid.find_first_not_of("0123456789") != std::string::npos ||
                          userName(static_cast<unsigned>(std::stoul(uid))) != entry.record.user;
   if (otherProgram || otherUser) {
@@ -73,6 +83,14 @@ void TakeSyslogLine(std::string_view line, History& history) {
   tag.append(kLogIdentifier).append("[");
   const std::size_t at = line.find(tag);
   if (at == std::string_view::npos) return;
+  // The tool's records are short; the tag stands right after the time and
+  // the host, never later in another program's text.
+  static const std::regex kTimeAndHost(
+      R"(([A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2}|[0-9]{4}-[0-9]{2}-[0-9]{2}T[^ ]+) [^ ]+)");
+  if (line.size() > kMostRecordBytes || !std::regex_match(std::string(line.substr(0, at)), kTimeAndHost)) {
+    ++history.unreadable;
+    return;
+  }
   const std::size_t pidStart = at + tag.size();
   const std::size_t pidEnd = line.find("]: ", pidStart);
   if (pidEnd == std::string_view::npos || pidEnd == pidStart || pidEnd - pidStart > 10) return;

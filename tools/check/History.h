@@ -44,6 +44,9 @@ struct History {
   std::size_t forged = 0;
   // Entries under the identifier that are no record of the tool's.
   std::size_t unreadable = 0;
+  // The tool's programs the journal must name as the writer (its _EXE);
+  // empty: any program of the tool's name.
+  std::vector<std::string> toolPrograms;
 };
 
 // Takes one line of `journalctl --output=json`. `userName` gives the name

@@ -41,7 +41,37 @@ std::string SourceText(const History& history, std::size_t perStore) {
   return text;
 }
 
-std::string RunText(const HistoryEntry& entry) {
+// `text` as a terminal may show it: control characters (C0, DEL, and C1
+// as UTF-8) written as \xHH, so that no entry moves the cursor, sets a
+// title or begins a line of its own.
+std::string Shown(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (byte >= 0x20 && byte != 0x7F && !c1) {
+      shown.push_back(text[i]);
+      continue;
+    }
+    const auto code = c1 ? static_cast<unsigned char>(text[++i]) : byte;
+    shown.append("\\x").push_back(kHex[code >> 4]);
+    shown.push_back(kHex[code & 0xF]);
+  }
+  return shown;
+}
+
+std::string RunText(const HistoryEntry& shownEntry) {
+  HistoryEntry entry = shownEntry;
+  app::AccountRecord& shown = entry.record;
+  for (std::string* field : {&entry.time, &entry.pid, &shown.step, &shown.object, &shown.reason, &shown.code,
+                             &shown.package, &shown.user, &shown.sudoUser}) {
+    *field = Shown(*field);
+  }
+  for (app::AccountModel& model : shown.models) {
+    for (std::string* field : {&model.name, &model.before, &model.after}) *field = Shown(*field);
+  }
   const app::AccountRecord& record = entry.record;
   std::string text = "  ";
   text.append(entry.time.empty() ? "(time unknown)" : entry.time).append("  ");
@@ -103,8 +133,8 @@ std::string HistoryText(const History& history, std::size_t perStore) {
   if (!history.source.empty() && groups.empty()) text.append("No runs of the tool are recorded there.\n");
   for (const auto& runs : groups) {
     const app::AccountRecord& first = runs.front()->record;
-    text.append("\n").append(first.product).append(": ")
-        .append(first.store.empty() ? "(no install location known)" : first.store).append("\n");
+    text.append("\n").append(Shown(first.product)).append(": ")
+        .append(first.store.empty() ? "(no install location known)" : Shown(first.store)).append("\n");
     for (const HistoryEntry* entry : runs) text.append(RunText(*entry));
   }
   return text;

@@ -93,8 +93,27 @@ bool RunJournalctl(const char* program, std::string& output, bool& cut, int& sta
   return cut || status == 0;
 }
 
+// The tool's programs: beside this check (where it is installed, or the
+// build tree), and where the package installs it.
+std::vector<std::string> ToolPrograms() {
+  std::vector<std::string> programs = {"/usr/bin/LumoraMonitorFileSetting"};
+  char self[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    std::string beside(self, static_cast<std::size_t>(length));
+    beside.erase(beside.rfind('/') + 1);
+    beside.append(kLogIdentifier);
+    programs.push_back(beside);
+    // The build tree keeps the check in tools/check and the tool in app.
+    const std::size_t tools = beside.rfind("/tools/check/");
+    if (tools != std::string::npos) programs.push_back(beside.substr(0, tools) + "/app/" + std::string(kLogIdentifier));
+  }
+  return programs;
+}
+
 void ReadJournal(const char* program, History& history) {
   history.source = "journal";
+  history.toolPrograms = ToolPrograms();
   history.tellsWriter = true;
   if (!Exists("/var/log/journal")) {
     history.notes.push_back("The journal is kept in memory only (no /var/log/journal):\n"
@@ -130,6 +149,14 @@ void ReadJournal(const char* program, History& history) {
 }
 
 void ReadSyslogFile(const char* path, History& history) {
+  // A log file is a regular file: a FIFO would hold the check up, a device
+  // would never end.
+  struct stat info;
+  if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::string note(path);
+    history.notes.push_back(note.append(" is not a regular file: not read."));
+    return;
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     std::string note(path);
@@ -140,6 +167,10 @@ void ReadSyslogFile(const char* path, History& history) {
   const std::streamoff size = file.tellg();
   const bool cut = size > kMostFileBytes;
   file.seekg(cut ? size - kMostFileBytes : 0);
+  if (cut) {
+    std::string note(path);
+    history.notes.push_back(note.append(" is larger than 32 MiB: only its last 32 MiB were read."));
+  }
   std::string line;
   if (cut) std::getline(file, line);  // the rest of a line cut in the middle
   while (std::getline(file, line)) TakeSyslogLine(line, history);
@@ -154,7 +185,10 @@ History ReadHistory() {
   const char* journalctl = Journalctl();
   if (journalctl != nullptr && (Exists("/var/log/journal") || Exists("/run/log/journal"))) {
     ReadJournal(journalctl, history);
-    return history;
+    // A journal that holds nothing of the tool's (no journal daemon ran, a
+    // log daemon of its own keeps the files): the files are read.
+    if (!history.entries.empty() || history.forged > 0 || history.unreadable > 0) return history;
+    history = History{};
   }
   for (const char* path : {"/var/log/syslog", "/var/log/messages"}) {
     if (!Exists(path)) continue;
