@@ -70,9 +70,9 @@ def store_contents():
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ansible", "plugins", "module_utils",
                         "store_contents.py")
     sys.dont_write_bytecode = True  # nothing left beside the collection's source
-    spec = importlib.util.spec_from_file_location("store_contents", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("store_contents", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
