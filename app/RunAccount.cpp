@@ -27,15 +27,6 @@ bool IsProgress(std::string_view code) {
   return false;
 }
 
-// A path as the system writes it, without a closing separator or a
-// leading "./".
-std::string Plain(const std::string& given) {
-  std::string path = platform::NativePath(given);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.starts_with("./")) path.erase(0, 2);
-  return path;
-}
-
 std::string ParentOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -46,8 +37,8 @@ std::string ParentOf(const std::string& path) {
 // folder on the way), or both stand in one folder (the transient names
 // beside a model's folder).
 bool Concerns(const std::string& refused, const std::string& object) {
-  const std::string a = Plain(refused);
-  const std::string b = Plain(object);
+  const std::string a = platform::PlainNativePath(refused);
+  const std::string b = platform::PlainNativePath(object);
   if (a.empty() || b.empty()) return false;
   const auto within = [](const std::string& longer, const std::string& shorter) {
     return longer.size() > shorter.size() && longer.starts_with(shorter) && longer[shorter.size()] == '/';
@@ -141,7 +132,7 @@ void RunAccount::End(bool failed) {
   record.product = product_;
   record.package = package_;
   // Without a known install location there is no store.
-  if (!location_.empty()) record.store = Plain(job::MakerFolder(location_));
+  if (!location_.empty()) record.store = platform::PlainNativePath(job::MakerFolder(location_));
   record.user = user_;
   record.sudoUser = sudoUser_;
   if (failed) {
@@ -150,11 +141,11 @@ void RunAccount::End(bool failed) {
     record.step = failedStep_.empty() ? "LockFolder" : failedStep_;
     if (failure_) {
       record.code = failure_->code;
-      record.object = Plain(failure_->object);
+      record.object = platform::PlainNativePath(failure_->object);
       if (failure_->refusal) {
         // What the system refused is a path; one below the package folder
         // is named from there.
-        record.object = Plain(failure_->refusal->object);
+        record.object = platform::PlainNativePath(failure_->refusal->object);
         if (record.object == ".") record.object = package_;
         if (!record.object.starts_with('/')) record.object = std::string(package_).append("/").append(record.object);
         record.reason = failure_->refusal->reason;

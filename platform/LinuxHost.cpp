@@ -97,75 +97,53 @@ bool LinuxHost::Refused(bool done, const std::string& path) {
 }
 
 std::unique_ptr<InputFile> LinuxHost::OpenForReading(const std::string& path) {
-  errno = 0;
-  std::unique_ptr<InputFile> file = TryOpenForReading(path);
-  Refused(file != nullptr, path);
-  return file;
+  return Watched(path, [&] { return TryOpenForReading(path); });
 }
 
 std::unique_ptr<OutputFile> LinuxHost::CreateFile(const std::string& path, bool buffered) {
-  errno = 0;
-  std::unique_ptr<OutputFile> file = TryCreateFile(path, buffered);
-  Refused(file != nullptr, path);
-  return file;
+  return Watched(path, [&] { return TryCreateFile(path, buffered); });
 }
 
 bool LinuxHost::MakeFolder(const std::string& path) {
-  errno = 0;
-  return Refused(TryMakeFolder(path), path);
+  return Watched(path, [&] { return TryMakeFolder(path); });
 }
 
 bool LinuxHost::MakeFolders(const std::string& path) {
-  errno = 0;
-  return Refused(TryMakeFolders(path), path);
+  return Watched(path, [&] { return TryMakeFolders(path); });
 }
 
 bool LinuxHost::RemoveTree(const std::string& path) {
-  errno = 0;
-  return Refused(TryRemoveTree(path), path);
+  return Watched(path, [&] { return TryRemoveTree(path); });
 }
 
 bool LinuxHost::CopyTree(const std::string& source, const std::string& destination,
                          const std::string& attributesFrom) {
-  errno = 0;
-  return Refused(TryCopyTree(source, destination, attributesFrom), destination);
+  return Watched(destination, [&] { return TryCopyTree(source, destination, attributesFrom); });
 }
 
-// A rename or an exchange refused is one that failed; one the file system
-// cannot make is no refusal, since the logic takes another way then.
 MoveResult LinuxHost::Rename(const std::string& from, const std::string& to) {
-  errno = 0;
-  const MoveResult result = TryRename(from, to);
-  Refused(result != MoveResult::kFailed, from);
-  return result;
+  return Watched(from, [&] { return TryRename(from, to); });
 }
 
+// The second name is the one whose place the exchange takes.
 MoveResult LinuxHost::Exchange(const std::string& first, const std::string& second) {
-  errno = 0;
-  const MoveResult result = TryExchange(first, second);
-  // The second name is the one whose place the exchange takes.
-  Refused(result != MoveResult::kFailed, second);
-  return result;
+  return Watched(second, [&] { return TryExchange(first, second); });
 }
 
 bool LinuxHost::ListFolder(const std::string& path, std::vector<std::string>& names) {
-  errno = 0;
-  return Refused(TryListFolder(path, names), path);
+  return Watched(path, [&] { return TryListFolder(path, names); });
 }
 
 bool LinuxHost::SyncFolder(const std::string& path) {
-  errno = 0;
-  return Refused(TrySyncFolder(path), path);
+  return Watched(path, [&] { return TrySyncFolder(path); });
 }
 
 bool LinuxHost::EmptyFolder(const std::string& path) {
-  errno = 0;
-  return Refused(TryEmptyFolder(path), path);
+  return Watched(path, [&] { return TryEmptyFolder(path); });
 }
 
 bool LinuxHost::MoveContents(const std::string& from, const std::string& into) {
-  errno = 0;
-  return Refused(TryMoveContents(from, into), from);
+  return Watched(from, [&] { return TryMoveContents(from, into); });
 }
 
 std::unique_ptr<FolderLock> LinuxHost::LockFolder(const std::string& path) {

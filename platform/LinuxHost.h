@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -108,6 +109,22 @@ class LinuxHost : public Host {
   // change it), or the host's own refusal where no system call failed.
   // Returns `done`.
   bool Refused(bool done, const std::string& path);
+  // Runs `call` (an operation on `path`) with errno cleared first, and
+  // explains its failure as Refused does. A rename or an exchange the file
+  // system cannot make is no failure: the logic takes another way then.
+  template <typename Call>
+  auto Watched(const std::string& path, Call call) {
+    errno = 0;
+    auto result = call();
+    Refused(Succeeded(result), path);
+    return result;
+  }
+  static bool Succeeded(bool done) { return done; }
+  static bool Succeeded(MoveResult result) { return result != MoveResult::kFailed; }
+  template <typename T>
+  static bool Succeeded(const std::unique_ptr<T>& made) {
+    return made != nullptr;
+  }
 
   // Where a call on `path` (as the logic forms it) acts.
   ResolvedPath Resolve(const std::string& path);

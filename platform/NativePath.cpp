@@ -12,4 +12,11 @@ std::string NativePath(std::string_view path) {
   return native;
 }
 
+std::string PlainNativePath(std::string_view path) {
+  std::string plain = NativePath(path);
+  while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+  if (plain.starts_with("./")) plain.erase(0, 2);
+  return plain;
+}
+
 }  // namespace platform

@@ -10,4 +10,8 @@ namespace platform {
 // becomes "/". This is the only place where separators are translated.
 std::string NativePath(std::string_view path);
 
+// The same, as a path is compared and shown: no closing separator (but for
+// "/" itself) and no leading "./".
+std::string PlainNativePath(std::string_view path);
+
 }  // namespace platform

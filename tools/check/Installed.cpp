@@ -21,12 +21,6 @@ std::string Property(platform::Host& host, const char* code, const char* propert
   return host.QueryProductInfo(code, property, &value, 260) == platform::kQuerySuccess ? value : "";
 }
 
-std::string Plain(const std::string& path) {
-  std::string native = platform::NativePath(path);
-  while (native.size() > 1 && native.back() == '/') native.pop_back();
-  return native;
-}
-
 }  // namespace
 
 std::vector<InstalledProduct> ReadInstalled(platform::Host& host) {
@@ -42,7 +36,7 @@ std::vector<InstalledProduct> ReadInstalled(platform::Host& host) {
     }
     if (!product.installLocation.empty()) {
       const std::string maker = job::MakerFolder(product.installLocation);
-      product.store = Plain(maker);
+      product.store = platform::PlainNativePath(maker);
       product.storeExists = host.IsFolder(maker);
       std::vector<std::string> names;
       if (product.storeExists && host.ListFolder(maker, names)) {

@@ -141,8 +141,8 @@ ModelFiles ListModelFiles(platform::Host& host, const std::string& folder, std::
 }
 
 std::string FolderKey(const std::string& path) {
-  std::string key = std::filesystem::path(platform::NativePath(path)).lexically_normal().string();
-  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  const std::string key =
+      platform::PlainNativePath(std::filesystem::path(platform::NativePath(path)).lexically_normal().string());
   // One folder reached by two spellings (a link to an install location) is
   // one key, as the check's run sees it.
   return key.starts_with('/') ? platform::dry_run::ThroughRealFolders(key) : key;

@@ -11,20 +11,12 @@
 namespace check {
 namespace {
 
-// A path as the system writes it, without a closing separator.
-std::string Plain(const std::string& given) {
-  std::string path = platform::NativePath(given);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.starts_with("./")) path.erase(0, 2);
-  return path;
-}
-
 // Whether a refusal about `refused` tells about `object`: the same path, or
 // one of them lies on the other's way (a folder that could not be made on
 // the way to the one asked for, an entry's file below the staging folder).
 bool Concerns(const std::string& refused, const std::string& object) {
-  const std::string a = Plain(refused);
-  const std::string b = Plain(object);
+  const std::string a = platform::PlainNativePath(refused);
+  const std::string b = platform::PlainNativePath(object);
   if (a.empty() || b.empty()) return false;
   const auto within = [](const std::string& longer, const std::string& shorter) {
     return longer.size() > shorter.size() &&

@@ -142,8 +142,7 @@ void DescribeAccess(const std::string& packageFolder, Report& report) {
     if (::stat(platform::NativePath(run.installLocation).c_str(), &location) != 0 || !S_ISDIR(location.st_mode)) {
       continue;
     }
-    std::string store = platform::NativePath(job::MakerFolder(run.installLocation));
-    while (store.size() > 1 && store.back() == '/') store.pop_back();
+    const std::string store = platform::PlainNativePath(job::MakerFolder(run.installLocation));
     const std::string existing = ExistingFolder(store);
     if (existing.empty()) continue;
     if (existing == store) {
